@@ -1,0 +1,100 @@
+#pragma once
+// One screen of the lesson: a window's worth of elements and the operations
+// that the screens' actions are made of.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/element.h"
+
+namespace dulbet {
+
+class Lesson;
+
+enum class Frame { FixedDialog, Sizeable };
+
+struct ScreenSpec {
+    int number = 0;
+    Size client{194, 372};
+    Frame frame = Frame::FixedDialog;
+    Font font = tahoma11;
+    std::vector<ElementSpec> elements; // in creation order
+};
+
+// "03" for screen 3: every name that carries a screen number uses two digits.
+std::string twoDigits(int number);
+// "zbpn0301" from ("pn", 3, 1).
+std::string elementName(std::string_view kindCode, int screen, int element);
+
+class Screen {
+public:
+    Screen(Lesson &lesson, ScreenSpec spec);
+    virtual ~Screen();
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+
+    int number() const { return spec_.number; }
+    std::string className() const { return "Tzbfm" + twoDigits(number()); }
+    std::string instanceName() const { return "zbfm" + twoDigits(number()); }
+    static constexpr std::string_view caption = "Esperanto";
+    Size clientSize() const { return spec_.client; }
+    Frame frame() const { return spec_.frame; }
+    const Font &font() const { return spec_.font; }
+
+    std::vector<Element> &elements() { return elements_; }
+    const std::vector<Element> &elements() const { return elements_; }
+    Element &element(std::string_view name);
+    const Element &element(std::string_view name) const;
+
+    bool isVisible() const { return visible_; }
+    bool isPlaced() const { return position_.has_value(); }
+    std::optional<Point> position() const { return position_; }
+    // The learner moved the window.
+    void moved(Point p) { if (position_) position_ = p; }
+    // The element that holds the keyboard focus once the screen is active.
+    const Element *focusElement() const { return focus_; }
+
+    // Delivered by the window system.
+    void click(std::string_view name);
+    void closeBox();
+
+    // Opens the sound elements; throws EMCIDeviceError.
+    void openSounds();
+    void closeSounds();
+
+    // Runs each time the screen goes from hidden to visible.
+    virtual void FormShow() {}
+
+protected:
+    // The operations a screen's actions are made of.
+    void setVisible(std::string_view name, bool visible);
+    void setCaption(std::string_view name, std::string text);
+    void close();
+    void show(int screen);
+    void play(std::string_view name);
+    // Close this screen, then show the target.
+    void navigate(int target);
+    // Binds an element's click to an action of this screen.
+    template <class S> void onClick(std::string_view name, void (S::*action)())
+    {
+        element(name).click = [this, action] { (static_cast<S *>(this)->*action)(); };
+    }
+    std::string name(std::string_view kindCode, int element) const
+    {
+        return elementName(kindCode, number(), element);
+    }
+
+private:
+    friend class Lesson;
+    Lesson &lesson_;
+    ScreenSpec spec_;
+    std::vector<Element> elements_;
+    bool visible_ = false;
+    std::optional<Point> position_;
+    const Element *focus_ = nullptr;
+    bool focusChosen_ = false;
+};
+
+} // namespace dulbet

@@ -1,0 +1,111 @@
+#include "framework/qt/elements.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "framework/core/geometry.h"
+#include "framework/qt/look.h"
+
+namespace dulbet {
+
+Clickable::Clickable(QWidget *parent, std::function<void()> onClick) : QWidget(parent), onClick_(std::move(onClick))
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Clickable::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        pressed_ = true;
+}
+
+void Clickable::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const bool click = pressed_ && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click && onClick_)
+        onClick_();
+}
+
+void Clickable::mouseDoubleClickEvent(QMouseEvent *) { pressed_ = false; }
+
+PanelButton::PanelButton(QWidget *parent, const QString &caption, std::function<void()> onClick)
+    : Clickable(parent, std::move(onClick)), caption_(caption)
+{
+}
+
+void PanelButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int r = width() - 1, b = height() - 1;
+    p.setPen(look::buttonHighlight);
+    p.drawLine(0, 0, r - 1, 0);
+    p.drawLine(0, 0, 0, b - 1);
+    p.setPen(look::buttonShadow);
+    p.drawLine(r, 0, r, b);
+    p.drawLine(0, b, r, b);
+    p.setPen(look::windowText);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+}
+
+PictureBox::PictureBox(QWidget *parent, QImage picture, std::function<void()> onClick)
+    : Clickable(parent, std::move(onClick)), picture_(std::move(picture))
+{
+}
+
+QSize PictureBox::drawnSize() const
+{
+    const Size s = drawnPictureSize({picture_.width(), picture_.height()}, {width(), height()});
+    return {s.width, s.height};
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    if (picture_.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint(0, 0), drawnSize()), picture_);
+}
+
+TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    setFocusPolicy(Qt::StrongFocus);
+    document()->setDocumentMargin(1);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, look::background);
+    pal.setColor(QPalette::Text, colour);
+    setPalette(pal);
+    setPlainText(text);
+}
+
+TextLabel::TextLabel(QWidget *parent, const QString &caption) : QWidget(parent), caption_(caption)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TextLabel::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    update();
+}
+
+void TextLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(look::windowText);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
+}
+
+} // namespace dulbet

@@ -1,0 +1,72 @@
+#pragma once
+// The widgets that draw the lesson's elements.
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <functional>
+
+#include "framework/core/element.h"
+
+namespace dulbet {
+
+// A left press and a release inside is a click; a release outside is not,
+// and neither is the second press of a double click.
+class Clickable : public QWidget {
+public:
+    Clickable(QWidget *parent, std::function<void()> onClick);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    std::function<void()> onClick_;
+    bool pressed_ = false;
+};
+
+// A caption on one line in a one-pixel raised bevel, with no fill of its own.
+class PanelButton : public Clickable {
+public:
+    PanelButton(QWidget *parent, const QString &caption, std::function<void()> onClick);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString caption_;
+};
+
+// A picture drawn at the scaled size from the box's top-left corner.
+class PictureBox : public Clickable {
+public:
+    PictureBox(QWidget *parent, QImage picture, std::function<void()> onClick);
+    QSize drawnSize() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QImage picture_;
+};
+
+// An editable, borderless text area filled with the screen's colour.
+class TextBox : public QPlainTextEdit {
+public:
+    TextBox(QWidget *parent, const QString &text, const QColor &colour);
+};
+
+// One line of text on the screen's own surface.
+class TextLabel : public QWidget {
+public:
+    TextLabel(QWidget *parent, const QString &caption);
+    void setCaption(const QString &caption);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString caption_;
+};
+
+} // namespace dulbet

@@ -1,0 +1,105 @@
+#include "framework/qt/qt_host.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+
+#include "framework/qt/look.h"
+#include "framework/qt/x11.h"
+
+namespace dulbet {
+
+QtHost::QtHost() = default;
+
+QtHost::~QtHost()
+{
+    // Owned windows go before their owner.
+    while (!windows_.empty()) {
+        auto it = std::find_if(windows_.begin(), windows_.end(), [this](auto &p) { return p.second.get() != main_; });
+        if (it == windows_.end())
+            it = windows_.begin();
+        windows_.erase(it);
+    }
+}
+
+ScreenWindow *QtHost::window(const Screen &screen) const
+{
+    auto it = windows_.find(&screen);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void QtHost::screenBuilt(Screen &screen)
+{
+    // Every screen but the first is owned by it: kept above it, no taskbar entry.
+    auto w = std::make_unique<ScreenWindow>(screen, main_);
+    if (!main_)
+        main_ = w.get();
+    windows_.emplace(&screen, std::move(w));
+}
+
+void QtHost::screenDestroyed(Screen &screen)
+{
+    auto it = windows_.find(&screen);
+    if (it == windows_.end())
+        return;
+    if (it->second.get() == main_)
+        main_ = nullptr;
+    windows_.erase(it);
+}
+
+void QtHost::elementChanged(Screen &screen, const Element &element)
+{
+    if (ScreenWindow *w = window(screen))
+        w->update(element);
+}
+
+Placement QtHost::placement(Screen &screen)
+{
+    ScreenWindow *w = window(screen);
+    QWidget *active = QApplication::activeWindow();
+    QScreen *monitor = active ? active->screen() : QGuiApplication::primaryScreen();
+    QMargins frame;
+    if (auto m = frameExtents(w))
+        frame = *m;
+    else if (frames_.count(screen.frame()))
+        frame = frames_[screen.frame()];
+    frames_[screen.frame()] = frame;
+    const QRect work = monitor ? monitor->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint origin = monitor ? monitor->virtualGeometry().topLeft() : QPoint();
+    const QSize size = w->size().grownBy(frame);
+    return {{work.x(), work.y(), work.width(), work.height()}, {origin.x(), origin.y()}, {size.width(), size.height()}};
+}
+
+void QtHost::showWindow(Screen &screen, std::optional<Point> at, const Element *focus)
+{
+    ScreenWindow *w = window(screen);
+    if (at)
+        w->move(at->x, at->y);
+    w->show();
+    activate(w, focus);
+}
+
+void QtHost::raiseWindow(Screen &screen, const Element *focus) { activate(window(screen), focus); }
+
+void QtHost::activate(ScreenWindow *w, const Element *focus)
+{
+    w->raise();
+    w->activateWindow();
+    if (QWidget *f = focus ? w->widgetFor(*focus) : nullptr)
+        f->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        w->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void QtHost::hideWindow(Screen &screen) { window(screen)->hide(); }
+
+void QtHost::quit() { QCoreApplication::quit(); }
+
+Size QtHost::textSize(const Font &font, std::string_view text)
+{
+    const QFontMetrics fm(look::font(font));
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return {fm.horizontalAdvance(s), fm.height()};
+}
+
+} // namespace dulbet

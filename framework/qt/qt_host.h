@@ -1,0 +1,36 @@
+#pragma once
+// The lesson's window system, made of Qt widgets.
+#include <QMargins>
+#include <map>
+#include <memory>
+
+#include "framework/core/host.h"
+#include "framework/qt/screen_window.h"
+
+namespace dulbet {
+
+class QtHost : public Host {
+public:
+    QtHost();
+    ~QtHost() override;
+
+    void screenBuilt(Screen &screen) override;
+    void screenDestroyed(Screen &screen) override;
+    void elementChanged(Screen &screen, const Element &element) override;
+    Placement placement(Screen &screen) override;
+    void showWindow(Screen &screen, std::optional<Point> at, const Element *focus) override;
+    void raiseWindow(Screen &screen, const Element *focus) override;
+    void hideWindow(Screen &screen) override;
+    void quit() override;
+    Size textSize(const Font &font, std::string_view text) override;
+
+    ScreenWindow *window(const Screen &screen) const;
+
+private:
+    void activate(ScreenWindow *w, const Element *focus);
+    ScreenWindow *main_ = nullptr;
+    std::map<const Screen *, std::unique_ptr<ScreenWindow>> windows_;
+    std::map<Frame, QMargins> frames_; // frames seen so far, by kind
+};
+
+} // namespace dulbet

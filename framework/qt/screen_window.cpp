@@ -1,0 +1,112 @@
+#include "framework/qt/screen_window.h"
+
+#include <QCloseEvent>
+#include <QVariant>
+
+#include "framework/qt/elements.h"
+#include "framework/qt/look.h"
+#include "media/pictures.h"
+
+namespace dulbet {
+
+static QString qstr(const std::string &s) { return QString::fromStdString(s); }
+
+static Qt::WindowFlags frameFlags(Frame frame)
+{
+    // Only the close box: no minimise, no maximise.
+    const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    return frame == Frame::Sizeable ? Qt::Window | common : Qt::Dialog | common;
+}
+
+ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner) : QWidget(owner, frameFlags(screen.frame())), screen_(screen)
+{
+    setObjectName(qstr(screen.instanceName()));
+    setWindowTitle(QString::fromUtf8(Screen::caption.data(), qsizetype(Screen::caption.size())));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, look::background);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(look::font(screen.font()));
+    const QSize client(screen.clientSize().width, screen.clientSize().height);
+    if (screen.frame() == Frame::Sizeable) {
+        resize(client);
+        setWindowIcon(programIcon());
+    } else {
+        setFixedSize(client);
+    }
+    // Lets the window manager (and whoever looks at the desktop) tell the screens apart.
+    setWindowRole(qstr(screen.instanceName()));
+
+    // Pictures and labels lie on the screen's own surface in creation order;
+    // panels and text boxes lie above them all.
+    for (auto &e : screen.elements())
+        if (e.kind() == Kind::PictureBox || e.kind() == Kind::Label)
+            addElement(e);
+    for (auto &e : screen.elements())
+        if (e.kind() == Kind::Panel || e.kind() == Kind::TextBox)
+            addElement(e);
+}
+
+void ScreenWindow::addElement(Element &e)
+{
+    auto onClick = [this, name = e.name()] { screen_.click(name); };
+    QWidget *w = nullptr;
+    switch (e.kind()) {
+    case Kind::Panel:
+        w = new PanelButton(this, qstr(e.text), onClick);
+        break;
+    case Kind::PictureBox:
+        w = new PictureBox(this, decodePicture(e.spec.picture), onClick);
+        break;
+    case Kind::TextBox:
+        w = new TextBox(this, qstr(e.text), look::textColour(e.spec.colour));
+        break;
+    case Kind::Label:
+        w = new TextLabel(this, qstr(e.text));
+        break;
+    case Kind::Sound:
+        return;
+    }
+    w->setObjectName(qstr(e.name()));
+    if (!e.spec.font.family.empty())
+        w->setFont(look::font(e.spec.font));
+    // A text box's font is set before its text lays out.
+    if (auto *t = dynamic_cast<TextBox *>(w))
+        t->setPlainText(qstr(e.text));
+    w->setGeometry(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
+    w->setVisible(e.visible);
+    widgets_.emplace(e.name(), w);
+}
+
+QWidget *ScreenWindow::widgetFor(const Element &e) const
+{
+    auto it = widgets_.find(e.name());
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void ScreenWindow::update(const Element &e)
+{
+    QWidget *w = widgetFor(e);
+    if (!w)
+        return;
+    if (auto *label = dynamic_cast<TextLabel *>(w))
+        label->setCaption(qstr(e.text));
+    w->setGeometry(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
+    w->setVisible(e.visible);
+}
+
+void ScreenWindow::closeEvent(QCloseEvent *e)
+{
+    // The lesson decides: the title screen ends the program, the others hide.
+    e->ignore();
+    screen_.closeBox();
+}
+
+void ScreenWindow::moveEvent(QMoveEvent *)
+{
+    if (isVisible())
+        screen_.moved({x(), y()});
+}
+
+} // namespace dulbet

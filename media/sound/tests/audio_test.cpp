@@ -1,0 +1,165 @@
+// The real output: clips played through Qt Multimedia into the sound server
+// named by PULSE_SERVER (a null sink in the test setup), with the sound read
+// back from the sink's monitor. Run with --no-server-expected to check
+// instead that play() refuses cleanly when there is no server.
+#include "media/sound/decode.h"
+#include "media/sound/qtsound.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const std::string kVezir = DULBET_VEZIR_DIR;
+bool gNoServerExpected = false;
+
+// Runs the event loop until `done` holds. The deadline only keeps a broken
+// output from hanging the test run.
+bool spinUntil(const std::function<bool()> &done, int limitMs = 10000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// What the lesson does on a click of the speaker icon.
+int click(dulbet::SoundDevice &d)
+{
+    if (d.position() == d.length())
+        d.seekToStart();
+    return d.play();
+}
+
+bool ended(const dulbet::SoundDevice &d) { return d.position() == d.length(); }
+
+// Frames from the first to the last sample louder than `level`.
+std::int64_t loudSpan(const std::int16_t *s, std::int64_t n, int level)
+{
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t i = 0; i < n; ++i)
+        if (std::abs(int(s[i])) > level) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+class RealOutput : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (gNoServerExpected)
+            GTEST_SKIP() << "checking the no-server case";
+        ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "PULSE_SERVER names the test's sound server";
+        ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "no audio output on PULSE_SERVER";
+    }
+    dulbet::QtSoundSystem sys_;
+};
+
+} // namespace
+
+TEST_F(RealOutput, PlaysToTheEndAndReplaysFromTheStart)
+{
+    auto dev = sys_.open(kVezir + "/malrapida.wma");
+    ASSERT_EQ(dev->position(), 0);
+    ASSERT_EQ(click(*dev), 0);
+    ASSERT_TRUE(spinUntil([&] { return dev->position() > 0; }));
+
+    // A second click while it sounds changes nothing.
+    const auto before = dev->position();
+    ASSERT_EQ(click(*dev), 0);
+    EXPECT_GE(dev->position(), before);
+    EXPECT_LT(dev->position(), dev->length());
+
+    // The end arrives as a notice on the event loop and leaves the clip at its end.
+    ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+    EXPECT_EQ(dev->position(), dev->length());
+
+    // The next click rewinds and plays it again.
+    ASSERT_EQ(click(*dev), 0);
+    EXPECT_LT(dev->position(), dev->length() / 2);
+    ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+}
+
+TEST_F(RealOutput, TwoClipsPlayAtOnce)
+{
+    auto a = sys_.open(kVezir + "/elefanto.wma");
+    auto b = sys_.open(kVezir + "/malgranda.wma");
+    ASSERT_EQ(click(*a), 0);
+    ASSERT_EQ(click(*b), 0);
+    ASSERT_TRUE(spinUntil([&] { return a->position() > 0 && b->position() > 0; }));
+    EXPECT_FALSE(ended(*a) || ended(*b)) << "the first did not wait for the second";
+    ASSERT_TRUE(spinUntil([&] { return ended(*a) && ended(*b); }));
+}
+
+TEST_F(RealOutput, TheWholeWordReachesTheSoundServer)
+{
+    const std::string file = kVezir + "/testudo.wma";
+    const auto clip = dulbet::decodeSoundFile(file);
+    ASSERT_EQ(clip.channels, 1);
+
+    QProcess rec;
+    rec.start("parec", {"--raw", "--format=s16le", "--channels=1",
+                        "--rate=" + QString::number(clip.sampleRate), "-d", "@DEFAULT_MONITOR@"});
+    ASSERT_TRUE(rec.waitForStarted()) << "parec (pulseaudio-utils) is needed";
+    QByteArray pcm;
+    auto drain = [&] { pcm += rec.readAllStandardOutput(); };
+    ASSERT_TRUE(spinUntil([&] { drain(); return !pcm.isEmpty(); })) << "the monitor gives nothing";
+
+    auto dev = sys_.open(file);
+    ASSERT_EQ(dev->play(), 0);
+    ASSERT_TRUE(spinUntil([&] { drain(); return ended(*dev); }));
+    // Then half a second more of the monitor, to be sure the tail is in.
+    const qsizetype atEnd = pcm.size();
+    ASSERT_TRUE(spinUntil([&] { drain(); return pcm.size() - atEnd >= clip.sampleRate; }));
+    rec.terminate();
+    rec.waitForFinished();
+
+    const auto *got = reinterpret_cast<const std::int16_t *>(pcm.constData());
+    const std::int64_t gotFrames = pcm.size() / 2;
+    const int level = 32768 / 20;
+    const auto want = loudSpan(clip.samples.data(), clip.frames(), level);
+    const auto heard = loudSpan(got, gotFrames, level);
+    std::printf("clip %lld frames, loud for %lld; monitor loud for %lld of %lld\n",
+                (long long)clip.frames(), (long long)want, (long long)heard, (long long)gotFrames);
+    EXPECT_GT(heard, 0) << "silence came out";
+    EXPECT_GE(heard, want - clip.sampleRate / 100) << "the word was cut short";
+    EXPECT_LE(heard, want + clip.sampleRate / 100) << "more than the word came out";
+}
+
+TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
+{
+    if (!gNoServerExpected)
+        GTEST_SKIP() << "needs --no-server-expected and a PULSE_SERVER that is not there";
+    dulbet::QtSoundSystem sys;
+    auto dev = sys.open(kVezir + "/leono.wma");
+    EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice);
+    EXPECT_EQ(dev->position(), 0);
+    EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice) << "a refused play leaves it ready to try again";
+}
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-server-expected") == 0)
+            gNoServerExpected = true;
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

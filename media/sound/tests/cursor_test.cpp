@@ -1,0 +1,146 @@
+// The play and rewind rules of a clip, without any audio output, and the
+// decoding that runs ahead on a worker thread.
+#include "media/sound/clipcursor.h"
+#include "media/sound/prefetch.h"
+#include "media/sound/qtsound.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using dulbet::ClipCursor;
+using Start = ClipCursor::Start;
+
+namespace {
+
+enum class Op { Click, Pull, End, Fail };
+struct Step {
+    Op op;
+    std::int64_t frames = 0;
+};
+
+// What the lesson does on a click of the speaker icon: rewind a clip that
+// has played to its end, then play.
+Start click(ClipCursor &c)
+{
+    if (c.position() == c.length())
+        c.seekToStart();
+    return c.start();
+}
+
+struct Scenario {
+    const char *name;
+    std::vector<Step> steps;
+    Start lastClick;
+    std::int64_t position;
+    bool playing;
+};
+
+void PrintTo(const Scenario &s, std::ostream *os) { *os << s.name; }
+
+constexpr std::int64_t kLen = 1000;
+const Step click_{Op::Click};
+const Step end_{Op::End};
+const Step fail_{Op::Fail};
+Step pull(std::int64_t n) { return {Op::Pull, n}; }
+
+} // namespace
+
+class ClickRules : public testing::TestWithParam<Scenario> {};
+
+TEST_P(ClickRules, LeaveTheClipWhereExpected)
+{
+    ClipCursor c(kLen);
+    Start last = Start::NothingLeft;
+    std::int64_t nextFrame = 0; // frames must come out in order, none skipped
+    for (const Step &s : GetParam().steps) {
+        switch (s.op) {
+        case Op::Click: last = click(c); break;
+        case Op::Pull: {
+            const auto span = c.take(s.frames);
+            if (span.first == 0)
+                nextFrame = 0;
+            EXPECT_EQ(span.first, nextFrame);
+            nextFrame = span.first + span.count;
+            break;
+        }
+        case Op::End: c.finished(); break;
+        case Op::Fail: c.halted(); break;
+        }
+    }
+    EXPECT_EQ(last, GetParam().lastClick);
+    EXPECT_EQ(c.position(), GetParam().position);
+    EXPECT_EQ(c.playing(), GetParam().playing);
+    if (c.playing())
+        EXPECT_EQ(c.take(1).first, GetParam().position == kLen - 1 ? kLen : GetParam().position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClipCursor, ClickRules,
+    testing::Values(
+        Scenario{"first_click_plays_from_the_start", {click_}, Start::Started, 0, true},
+        Scenario{"click_while_playing_carries_on",
+                 {click_, pull(300), click_}, Start::AlreadyPlaying, 300, true},
+        // Everything is queued in the output but not yet heard: not the end.
+        Scenario{"click_while_the_last_frames_sound_carries_on",
+                 {click_, pull(kLen), click_}, Start::AlreadyPlaying, kLen - 1, true},
+        Scenario{"the_end_stands_at_the_length",
+                 {click_, pull(kLen), end_}, Start::Started, kLen, false},
+        Scenario{"click_after_the_end_plays_from_the_start",
+                 {click_, pull(kLen), end_, click_}, Start::Started, 0, true},
+        Scenario{"replay_then_click_carries_on",
+                 {click_, pull(kLen), end_, click_, pull(200), click_}, Start::AlreadyPlaying, 200, true},
+        Scenario{"after_a_failed_output_a_click_plays_on_from_there",
+                 {click_, pull(300), fail_, click_}, Start::Started, 300, true}),
+    [](const testing::TestParamInfo<Scenario> &i) { return std::string(i.param.name); });
+
+TEST(ClipPrefetcher, DecodesTheListOnceInOrderOnAWorkerAndRethrowsFailures)
+{
+    std::mutex m;
+    std::vector<std::string> decoded;
+    std::vector<std::thread::id> threads;
+    auto fake = [&](const std::string &p) {
+        {
+            std::lock_guard lock(m);
+            decoded.push_back(p);
+            threads.push_back(std::this_thread::get_id());
+        }
+        if (p == "bad")
+            throw dulbet::EMCIDeviceError("Cannot open \"bad\": broken");
+        dulbet::DecodedClip c;
+        c.sampleRate = 8000;
+        c.channels = 1;
+        c.samples.assign(p.size(), 1);
+        return c;
+    };
+    dulbet::ClipPrefetcher pre({"a", "bad", "ccc"}, fake);
+    EXPECT_EQ(pre.get("ccc")->frames(), 3);
+    EXPECT_EQ(pre.get("ccc")->frames(), 3);
+    EXPECT_EQ(pre.get("a")->frames(), 1);
+    try {
+        pre.get("bad");
+        ADD_FAILURE() << "no error";
+    } catch (const dulbet::EMCIDeviceError &e) {
+        EXPECT_STREQ(e.what(), "Cannot open \"bad\": broken");
+    }
+    EXPECT_EQ(pre.get("dd")->frames(), 2); // not listed: decoded on the spot
+
+    std::lock_guard lock(m);
+    EXPECT_EQ(decoded, (std::vector<std::string>{"a", "bad", "ccc", "dd"}));
+    EXPECT_NE(threads[0], std::this_thread::get_id());
+    EXPECT_EQ(threads[3], std::this_thread::get_id());
+}
+
+TEST(QtSoundSystem, OpenOfAMissingListedFileThrowsTheDecodersError)
+{
+    const std::string missing = "/nonexistent-dulbet/vezir/testudo.wma";
+    dulbet::QtSoundSystem sys({missing});
+    try {
+        sys.open(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const dulbet::EMCIDeviceError &e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open \"" + missing + "\": No such file or directory");
+    }
+}

@@ -1,0 +1,237 @@
+// Decoding the shipped recordings, and the clear refusal of everything that
+// is not a playable sound file.
+#include "media/sound/decode.h"
+
+#include "framework/core/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using dulbet::decodeSoundFile;
+using dulbet::EMCIDeviceError;
+
+namespace {
+
+const fs::path kVezir = DULBET_VEZIR_DIR;
+const fs::path kFixtures = DULBET_SOUND_FIXTURES;
+
+const char *const kWords[] = {"leono",    "elefanto", "granda",  "muso",     "malgranda",
+                              "leopardo", "rapida",   "testudo", "malrapida"};
+
+void writeBytes(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readBytes(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A canonical PCM WAV file: 16-bit, `channels` interleaved, sample value
+// (channel + 1) * 1000 with alternating sign per channel, so a mixed-up
+// channel order shows.
+std::string wav(int rate, int channels, int frames)
+{
+    auto le = [](std::string &s, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(frames * channels * 2);
+    std::string s = "RIFF";
+    le(s, 36 + data, 4);
+    s += "WAVEfmt ";
+    le(s, 16, 4);
+    le(s, 1, 2);
+    le(s, static_cast<std::uint32_t>(channels), 2);
+    le(s, static_cast<std::uint32_t>(rate), 4);
+    le(s, static_cast<std::uint32_t>(rate * channels * 2), 4);
+    le(s, static_cast<std::uint32_t>(channels * 2), 2);
+    le(s, 16, 2);
+    s += "data";
+    le(s, data, 4);
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            le(s, static_cast<std::uint16_t>(static_cast<std::int16_t>((c % 2 ? -1 : 1) * (c + 1) * 1000)), 2);
+    return s;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string t = (fs::temp_directory_path() / "dulbet-decode-XXXXXX").string();
+        if (!::mkdtemp(t.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = t;
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string errorOf(const fs::path &p)
+{
+    try {
+        decodeSoundFile(p.string());
+    } catch (const EMCIDeviceError &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+class ShippedRecording : public testing::TestWithParam<const char *> {};
+
+TEST_P(ShippedRecording, DecodesToAShortAudibleMonoClip)
+{
+    const auto clip = decodeSoundFile((kVezir / (std::string(GetParam()) + ".wma")).string());
+    EXPECT_EQ(clip.channels, 1);
+    EXPECT_EQ(clip.sampleRate, 22050);
+    const double seconds = double(clip.frames()) / clip.sampleRate;
+    EXPECT_GT(seconds, 0.3);
+    EXPECT_LT(seconds, 3.0);
+    int peak = 0;
+    for (auto s : clip.samples)
+        peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 32768 / 4) << "a spoken word peaks well above a quarter of full scale";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vezir, ShippedRecording, testing::ValuesIn(kWords));
+
+TEST(Decode, KeepsRateAndChannelOrderOfAStereoFile)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "stereo.wav", wav(48000, 2, 1000));
+    const auto clip = decodeSoundFile((dir.path() / "stereo.wav").string());
+    EXPECT_EQ(clip.sampleRate, 48000);
+    ASSERT_EQ(clip.channels, 2);
+    ASSERT_EQ(clip.frames(), 1000);
+    EXPECT_EQ(clip.samples[0], 1000);
+    EXPECT_EQ(clip.samples[1], -2000);
+    EXPECT_EQ(clip.samples[1998], 1000);
+    EXPECT_EQ(clip.samples[1999], -2000);
+}
+
+TEST(Decode, MixesSurroundDownToStereo)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "six.wav", wav(44100, 6, 500));
+    const auto clip = decodeSoundFile((dir.path() / "six.wav").string());
+    EXPECT_EQ(clip.channels, 2);
+    EXPECT_EQ(clip.frames(), 500);
+}
+
+TEST(Decode, KeepsTheSoundBeforeADamagedTail)
+{
+    TempDir dir;
+    const std::string whole = readBytes(kVezir / "malrapida.wma");
+    writeBytes(dir.path() / "cut.wma", whole.substr(0, whole.size() * 2 / 3));
+    const auto full = decodeSoundFile((kVezir / "malrapida.wma").string());
+    const auto cut = decodeSoundFile((dir.path() / "cut.wma").string());
+    EXPECT_GT(cut.frames(), 0);
+    EXPECT_LT(cut.frames(), full.frames());
+}
+
+// One row per kind of unusable file: how to make it, and the reason the
+// message must give after naming the file.
+struct BadInput {
+    const char *name;
+    std::function<fs::path(const fs::path &dir)> make;
+    const char *reason;
+};
+
+void PrintTo(const BadInput &b, std::ostream *os) { *os << b.name; }
+
+class RefusedInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(RefusedInput, ThrowsNamingTheFileAndTheReason)
+{
+    TempDir dir;
+    const fs::path p = GetParam().make(dir.path());
+    EXPECT_EQ(errorOf(p), "Cannot open \"" + p.string() + "\": " + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decode, RefusedInput,
+    testing::Values(
+        BadInput{"missing_file", [](const fs::path &d) { return d / "testudo.wma"; },
+                 "No such file or directory"},
+        BadInput{"missing_folder", [](const fs::path &d) { return d / "vezir" / "testudo.wma"; },
+                 "No such file or directory"},
+        BadInput{"file_used_as_folder",
+                 [](const fs::path &d) {
+                     writeBytes(d / "vezir", "x");
+                     return d / "vezir" / "testudo.wma";
+                 },
+                 "Not a directory"},
+        BadInput{"directory",
+                 [](const fs::path &d) {
+                     fs::create_directory(d / "testudo.wma");
+                     return d / "testudo.wma";
+                 },
+                 "Is a directory"},
+        BadInput{"fifo_would_block",
+                 [](const fs::path &d) {
+                     ::mkfifo((d / "testudo.wma").c_str(), 0600);
+                     return d / "testudo.wma";
+                 },
+                 "not a regular file"},
+        BadInput{"empty",
+                 [](const fs::path &d) {
+                     writeBytes(d / "testudo.wma", "");
+                     return d / "testudo.wma";
+                 },
+                 "Invalid data found when processing input"},
+        BadInput{"cut_inside_header",
+                 [](const fs::path &d) {
+                     writeBytes(d / "testudo.wma", readBytes(kVezir / "testudo.wma").substr(0, 200));
+                     return d / "testudo.wma";
+                 },
+                 "Invalid data found when processing input"},
+        BadInput{"random_bytes",
+                 [](const fs::path &d) {
+                     std::mt19937 gen(20240501);
+                     std::string bytes(8192, '\0');
+                     for (auto &c : bytes)
+                         c = static_cast<char>(gen());
+                     writeBytes(d / "testudo.wma", bytes);
+                     return d / "testudo.wma";
+                 },
+                 "Invalid data found when processing input"},
+        BadInput{"video_without_audio",
+                 [](const fs::path &d) {
+                     fs::copy_file(kFixtures / "video-only.wmv", d / "testudo.wma");
+                     return d / "testudo.wma";
+                 },
+                 "the file has no audio stream"},
+        BadInput{"colon_is_not_a_protocol",
+                 [](const fs::path &d) { return d / "http:testudo.wma"; },
+                 "No such file or directory"}),
+    [](const testing::TestParamInfo<BadInput> &i) { return std::string(i.param.name); });
+
+TEST(Decode, RefusesAnUnreadableFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file whatever its permissions";
+    TempDir dir;
+    const fs::path p = dir.path() / "testudo.wma";
+    fs::copy_file(kVezir / "testudo.wma", p);
+    fs::permissions(p, fs::perms::none);
+    EXPECT_EQ(errorOf(p), "Cannot open \"" + p.string() + "\": Permission denied");
+}

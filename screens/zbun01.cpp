@@ -1,0 +1,27 @@
+#include "screens/zbun01.h"
+
+namespace dulbet {
+
+static ScreenSpec layout()
+{
+    return {1, {194, 372}, Frame::FixedDialog, tahoma11, {
+        {.name = "zbim0101", .kind = Kind::PictureBox, .rect = {49, 33, 105, 105}, .picture = Picture::Star},
+        {.name = "Memo1", .kind = Kind::TextBox, .rect = {49, 176, 96, 89}, .text = "movrika\ndulbet",
+         .font = calibri32Italic},
+        {.name = "zbpn0101", .kind = Kind::Panel, .rect = {64, 288, 57, 41}, .text = ">", .font = calibri24},
+    }};
+}
+
+Tzbfm01::Tzbfm01(Lesson &lesson) : Screen(lesson, layout())
+{
+    onClick("zbpn0101", &Tzbfm01::zbpn0101Click);
+}
+
+// The title screen stays open behind the lesson; its way in is used once.
+void Tzbfm01::zbpn0101Click()
+{
+    setVisible("zbpn0101", false);
+    show(3);
+}
+
+} // namespace dulbet

@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""A private desktop for end-to-end runs: Xvfb, openbox and a PulseAudio server.
+
+As a module:
+
+    with Session() as s:
+        subprocess.run([...], env=s.env)
+
+As a command, to run anything (usually the test runner) inside one desktop:
+
+    python3 session.py run -- python3 -m unittest discover -s tests/e2e -v
+
+The command gets DISPLAY and PULSE_SERVER of the desktop, and also
+DULBET_E2E_SESSION=1 so that the tests use this desktop instead of starting
+their own (see shared()). The exit status is the command's.
+
+Everything lives in one temporary folder that is removed at the end; the
+servers are stopped on normal exit, on an exception, on Ctrl-C and on SIGTERM,
+and they die with this process if it is killed outright.
+"""
+
+import argparse
+import atexit
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SINK = "dulbet_null"
+MONITOR = SINK + ".monitor"
+SCREEN = (1280, 800, 24)
+START_DEADLINE = 30.0  # seconds; generous, a loaded CI machine can be slow
+STOP_DEADLINE = 10.0
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """preexec_fn: the child gets SIGTERM when the process that started it dies."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true; returns that value.
+
+    Raises TimeoutError naming `what` when the deadline passes.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class Session:
+    """Xvfb + openbox + PulseAudio with a null sink, private to one temp folder."""
+
+    def __init__(self, screen=SCREEN, audio=True, keep_logs=False):
+        self.screen = screen
+        self.audio = audio
+        self.keep_logs = keep_logs
+        self.dir = None
+        self.display = None
+        self.pulse_server = None
+        self._procs = []  # (name, Popen) in start order
+        self._logs = []
+
+    # -- public ---------------------------------------------------------
+
+    @property
+    def env(self):
+        """Environment for a program that should run on this desktop."""
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.display
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "run")
+        if self.pulse_server:
+            env["PULSE_SERVER"] = self.pulse_server
+        else:
+            env.pop("PULSE_SERVER", None)
+        return env
+
+    def start(self):
+        self.dir = tempfile.mkdtemp(prefix="dulbet-e2e-")
+        os.chmod(self.dir, 0o700)
+        for sub in ("run", "home"):
+            os.mkdir(os.path.join(self.dir, sub), 0o700)
+        atexit.register(self.stop)
+        try:
+            self._start_x()
+            self._start_wm()
+            if self.audio:
+                self._start_pulse()
+        except BaseException:
+            self.stop(failed=True)
+            raise
+        return self
+
+    def stop(self, failed=False):
+        """Stops the servers, last started first; safe to call more than once."""
+        while self._procs:
+            name, proc = self._procs.pop()
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(STOP_DEADLINE)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        for log in self._logs:
+            log.close()
+        self._logs = []
+        if self.dir and os.path.isdir(self.dir):
+            if failed or self.keep_logs:
+                self._dump_logs()
+            if not self.keep_logs:
+                shutil.rmtree(self.dir, ignore_errors=True)
+        self.dir = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop(failed=exc[0] is not None)
+        return False
+
+    # -- servers --------------------------------------------------------
+
+    def _spawn(self, name, argv, env=None, **kw):
+        log = open(os.path.join(self.dir, name + ".log"), "wb")
+        self._logs.append(log)
+        proc = subprocess.Popen(
+            argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            start_new_session=True,  # a Ctrl-C in the terminal reaches us, and we stop them in order
+            preexec_fn=_die_with_parent, **kw)
+        self._procs.append((name, proc))
+        return proc
+
+    def _check_alive(self, name, proc):
+        if proc.poll() is not None:
+            raise RuntimeError("%s exited with status %s during start-up; log:\n%s"
+                               % (name, proc.returncode, self._read_log(name)))
+
+    def _start_x(self):
+        r, w = os.pipe()
+        try:
+            w_, h_, d_ = self.screen
+            proc = self._spawn("xvfb", [
+                "Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx%d" % (w_, h_, d_),
+                "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
+            os.close(w)
+            w = None
+            number = b""
+            deadline = time.monotonic() + START_DEADLINE
+            # Xvfb writes the display number and a newline once it accepts connections.
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    raise TimeoutError("Xvfb did not report a display")
+                chunk = os.read(r, 32)
+                if not chunk:
+                    self._check_alive("xvfb", proc)
+                    raise RuntimeError("Xvfb closed -displayfd without a display number")
+                number += chunk
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        self.display = ":" + number.decode().strip()
+
+    def _start_wm(self):
+        env = self._private_env()
+        proc = self._spawn("openbox", ["openbox", "--sm-disable"], env=env)
+
+        def ready():
+            self._check_alive("openbox", proc)
+            out = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env)
+            if "window id #" not in out:
+                return False
+            check = out.split("#")[1].split()[0]
+            # The check window carries the WM's name once openbox has set itself up.
+            return "Openbox" in _run(["xprop", "-id", check, "_NET_WM_NAME"], env)
+
+        wait_until(ready, START_DEADLINE, "openbox to manage the screen")
+
+    def _start_pulse(self):
+        sock = os.path.join(self.dir, "pulse.sock")
+        argv = [
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+            "--use-pid-file=no", "--log-target=stderr",
+            "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % sock,
+            "-L", "module-null-sink sink_name=%s" % SINK,
+            "-L", "module-always-sink",
+        ]
+        env = self._private_env()
+        del env["DISPLAY"]  # nothing to do with X; keeps it from trying to start a D-Bus for it
+        proc = self._spawn("pulseaudio", argv, env=env)
+        self.pulse_server = "unix:" + sock
+        env = self.env
+
+        def ready():
+            self._check_alive("pulseaudio", proc)
+            return subprocess.run(["pactl", "info"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+
+        wait_until(ready, START_DEADLINE, "pulseaudio to accept clients")
+        subprocess.run(["pactl", "set-default-sink", SINK], env=env, check=True)
+        info = _run(["pactl", "info"], env)
+        if "Default Sink: " + SINK not in info:
+            raise RuntimeError("null sink is not the default sink:\n" + info)
+
+    def _private_env(self):
+        """Environment for the servers: no user config, runtime files in the temp folder."""
+        env = dict(os.environ)
+        home = os.path.join(self.dir, "home")
+        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=os.path.join(self.dir, "run"), DISPLAY=self.display)
+        for var in ("PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+            env.pop(var, None)
+        return env
+
+    def _read_log(self, name):
+        try:
+            with open(os.path.join(self.dir, name + ".log"), "rb") as f:
+                return f.read().decode(errors="replace")[-4000:]
+        except OSError:
+            return ""
+
+    def _dump_logs(self):
+        for name in ("xvfb", "openbox", "pulseaudio"):
+            text = self._read_log(name).strip()
+            if text:
+                sys.stderr.write("--- %s log ---\n%s\n" % (name, text))
+
+
+def _run(argv, env):
+    return subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True).stdout
+
+
+# -- shared desktop for the tests -----------------------------------------
+
+_shared = None
+
+
+def shared():
+    """The desktop for a test module.
+
+    Under `session.py run` the desktop of the wrapper is used (nothing to
+    stop); otherwise one is started here and stopped at interpreter exit, so a
+    test module also runs on its own with plain `python3 -m unittest`.
+    """
+    global _shared
+    if _shared is None:
+        if os.environ.get("DULBET_E2E_SESSION") == "1":
+            _shared = _Borrowed()
+        else:
+            _shared = Session().start()
+    return _shared
+
+
+class _Borrowed:
+    """The desktop that an enclosing `session.py run` set up."""
+
+    def __init__(self):
+        self.display = os.environ["DISPLAY"]
+        self.pulse_server = os.environ.get("PULSE_SERVER")
+        self.env = dict(os.environ)
+
+    def stop(self, failed=False):
+        pass
+
+
+# -- command line ---------------------------------------------------------
+
+def _raise_interrupt(signum, frame):
+    raise KeyboardInterrupt
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = ap.add_subparsers(dest="action", required=True)
+    run = sub.add_parser("run", help="run CMD inside a fresh desktop and return its exit status")
+    run.add_argument("--no-audio", action="store_true", help="do not start PulseAudio")
+    run.add_argument("--keep", action="store_true", help="keep the temp folder and print the server logs")
+    run.add_argument("cmd", nargs=argparse.REMAINDER, help="-- CMD [ARG...]")
+    args = ap.parse_args(argv)
+    cmd = args.cmd[1:] if args.cmd[:1] == ["--"] else args.cmd
+    if not cmd:
+        ap.error("run needs a command after --")
+
+    signal.signal(signal.SIGTERM, _raise_interrupt)
+    session = Session(audio=not args.no_audio, keep_logs=args.keep)
+    child = None
+    try:
+        session.start()
+        env = session.env
+        env["DULBET_E2E_SESSION"] = "1"
+        sys.stderr.write("session: DISPLAY=%s PULSE_SERVER=%s\n"
+                         % (session.display, session.pulse_server or "-"))
+        child = subprocess.Popen(cmd, env=env)
+        return child.wait()
+    except KeyboardInterrupt:
+        if child is not None and child.poll() is None:
+            child.terminate()
+            try:
+                child.wait(STOP_DEADLINE)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+        return 130
+    finally:
+        if args.keep and session.dir:
+            sys.stderr.write("session: kept %s\n" % session.dir)
+        session.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,54 @@
+"""The program on a real desktop: start, go forward once, quit through the window manager."""
+
+import os
+import unittest
+
+import session
+import x11
+
+DULBET = os.environ.get("DULBET")
+BACKGROUND = (192, 220, 192)
+TITLE_SIZE = (194, 372)
+TITLE_FORWARD = (64 + 28, 288 + 20)  # middle of ">" (zbpn0101: 64,288 57x41)
+
+
+def setUpModule():
+    if not DULBET:
+        raise unittest.SkipTest("DULBET is not set; point it at the built program, "
+                                "e.g. DULBET=/work/main/build/bin/dulbet")
+    if not os.access(DULBET, os.X_OK):
+        raise RuntimeError("DULBET=%s is not an executable file" % DULBET)
+
+
+class SmokeTest(unittest.TestCase):
+    def setUp(self):
+        self.desk = x11.Desktop(session.shared().env)
+        self.app = x11.Program([DULBET], self.desk.env)
+        self.addCleanup(self.app.stop)
+
+    def shown(self, role):
+        try:
+            return self.desk.wait_shown(role, pid=self.app.pid)
+        except TimeoutError as e:
+            self.fail("%s (program %s); its output:\n%s"
+                      % (e, "running" if self.app.running() else "exited", self.app.output()))
+
+    def test_forward_from_title_then_close_title_exits_0(self):
+        title = self.shown("zbfm01")
+        self.assertEqual(self.desk.name(title), "Esperanto")
+        self.assertIn("dulbet", self.desk.wm_class(title))
+        self.assertEqual(self.desk.geometry(title)[2:], TITLE_SIZE)
+        self.desk.activate(title)
+        self.assertEqual(self.desk.screenshot(title).pixel(5, 5), BACKGROUND)
+
+        self.desk.click(title, *TITLE_FORWARD)
+        screen03 = self.shown("zbfm03")
+        self.assertEqual(self.desk.transient_for(screen03), title)
+        self.assertTrue(self.desk.is_viewable(title), "the title screen stays open underneath")
+
+        self.desk.close(title)
+        self.assertEqual(self.app.wait(), 0, self.app.output())
+
+
+if __name__ == "__main__":
+    unittest.main()

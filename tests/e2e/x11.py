@@ -1,0 +1,646 @@
+"""Driving and inspecting a program on a real X desktop (see session.py).
+
+Everything goes through the ordinary X tools (xdotool, xprop, xwininfo, ImageMagick's import)
+and PulseAudio's parec, plus a few direct libX11 calls through ctypes for the
+client messages that no tool sends. Input is real: XTEST events from xdotool
+that travel through the X server, the window manager and the toolkit.
+
+Coordinates called "client" are relative to a window's client area, the ones
+used in the screen layouts; "root" coordinates are relative to the desktop.
+"""
+
+import array
+import atexit
+import ctypes
+import ctypes.util
+import math
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import zlib
+
+from session import MONITOR, wait_until, _die_with_parent
+
+DEADLINE = 20.0  # seconds for anything to happen; failures show up as TimeoutError
+
+
+class Desktop:
+    """One X display (and its sound server), as given by an environment."""
+
+    def __init__(self, env):
+        self.env = dict(env)
+
+    # -- plumbing -------------------------------------------------------
+
+    def _out(self, *argv, check=True):
+        proc = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+        if check and proc.returncode != 0:
+            raise RuntimeError("%s failed (%d): %s" % (" ".join(argv), proc.returncode,
+                                                       proc.stderr.strip()))
+        return proc.stdout
+
+    def wait(self, predicate, what, timeout=DEADLINE):
+        return wait_until(predicate, timeout, what)
+
+    # -- finding windows ------------------------------------------------
+
+    def client_list(self):
+        """Windows that the window manager manages (mapped top-levels), oldest first."""
+        return _windows(self.props(None, "_NET_CLIENT_LIST").get("_NET_CLIENT_LIST"))
+
+    def stacking(self):
+        """Managed windows bottom to top."""
+        return _windows(self.props(None, "_NET_CLIENT_LIST_STACKING").get("_NET_CLIENT_LIST_STACKING"))
+
+    def screens(self, pid=None):
+        """{role: window} for every top-level window that has a role, mapped or not.
+
+        Hidden windows are found too (as long as the toolkit has created them).
+        With pid, only windows whose _NET_WM_PID is pid.
+        """
+        found = {}
+        ids = self._out("xdotool", "search", "--class", "dulbet", check=False).split()
+        for win in map(int, ids):
+            p = self.props(win, "WM_WINDOW_ROLE", "_NET_WM_PID")
+            role = _string(p.get("WM_WINDOW_ROLE"))
+            if role is None:
+                continue
+            if pid is not None and _ints(p.get("_NET_WM_PID")) != [pid]:
+                continue
+            found[role] = win
+        return found
+
+    def window(self, role, pid=None):
+        return self.screens(pid).get(role)
+
+    def shown(self, role, pid=None):
+        """The window with this role if it is viewable and managed, else None.
+
+        A hidden screen's X window may be gone altogether (the toolkit is free
+        to destroy it and make a new one, with a new id, when it is shown
+        again), so look windows up by role rather than keeping their ids.
+        """
+        win = self.window(role, pid)
+        if win and self.is_viewable(win) and win in self.client_list():
+            return win
+        return None
+
+    def wait_shown(self, role, pid=None, timeout=DEADLINE):
+        """Waits until the window with this role is shown; returns it."""
+        return self.wait(lambda: self.shown(role, pid), "window %s to be shown" % role, timeout)
+
+    def wait_hidden(self, role, pid=None, timeout=DEADLINE):
+        """Waits until no window with this role is shown."""
+        self.wait(lambda: not self.shown(role, pid), "window %s to be hidden" % role, timeout)
+
+    def wait_active(self, win, timeout=DEADLINE):
+        self.wait(lambda: self.active_window() == win, "window 0x%x to be active" % win, timeout)
+
+    # -- properties -----------------------------------------------------
+
+    def props(self, win, *names):
+        """Raw properties: {name: (type, value text, continuation lines)}; missing ones left out.
+
+        win None means the root window.
+        """
+        where = ["-root"] if win is None else ["-id", str(win)]
+        out = self._out("xprop", "-len", "4096", *where, *names, check=False)
+        return _parse_xprop(out)
+
+    def name(self, win):
+        return _string(self.props(win, "WM_NAME").get("WM_NAME"))
+
+    def net_name(self, win):
+        return _string(self.props(win, "_NET_WM_NAME").get("_NET_WM_NAME"))
+
+    def wm_class(self, win):
+        return _strings(self.props(win, "WM_CLASS").get("WM_CLASS"))
+
+    def role(self, win):
+        return _string(self.props(win, "WM_WINDOW_ROLE").get("WM_WINDOW_ROLE"))
+
+    def pid(self, win):
+        v = _ints(self.props(win, "_NET_WM_PID").get("_NET_WM_PID"))
+        return v[0] if v else None
+
+    def transient_for(self, win):
+        v = _windows(self.props(win, "WM_TRANSIENT_FOR").get("WM_TRANSIENT_FOR"))
+        return v[0] if v else None
+
+    def normal_hints(self, win):
+        """WM_NORMAL_HINTS as a dict; sizes as (w, h): 'min', 'max', 'size', 'base', 'inc';
+        'position' as (x, y); 'gravity' as text. Missing fields are left out."""
+        p = self.props(win, "WM_NORMAL_HINTS").get("WM_NORMAL_HINTS")
+        hints = {}
+        if not p:
+            return hints
+        keys = {"minimum size": "min", "maximum size": "max", "size": "size",
+                "base size": "base", "resize increment": "inc", "location": "position"}
+        for line in p[2]:
+            line = line.strip()
+            m = re.match(r"(?:program|user) specified (.+?): (-?\d+)(?: by|,) (-?\d+)$", line)
+            if m and m.group(1) in keys:
+                hints[keys[m.group(1)]] = (int(m.group(2)), int(m.group(3)))
+            elif line.startswith("window gravity:"):
+                hints["gravity"] = line.split(":", 1)[1].strip()
+        return hints
+
+    def frame_extents(self, win):
+        """(left, right, top, bottom) of the window manager's frame."""
+        v = _ints(self.props(win, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS"))
+        return tuple(v) if len(v) == 4 else None
+
+    def allowed_actions(self, win):
+        """Set of _NET_WM_ALLOWED_ACTIONS without the prefix: {'MOVE', 'CLOSE', ...}."""
+        p = self.props(win, "_NET_WM_ALLOWED_ACTIONS").get("_NET_WM_ALLOWED_ACTIONS")
+        return {a.replace("_NET_WM_ACTION_", "") for a in _atoms(p)}
+
+    def wm_state(self, win):
+        """Set of _NET_WM_STATE without the prefix: {'ABOVE', 'MODAL', ...}."""
+        p = self.props(win, "_NET_WM_STATE").get("_NET_WM_STATE")
+        return {a.replace("_NET_WM_STATE_", "") for a in _atoms(p)}
+
+    def window_type(self, win):
+        p = self.props(win, "_NET_WM_WINDOW_TYPE").get("_NET_WM_WINDOW_TYPE")
+        return [a.replace("_NET_WM_WINDOW_TYPE_", "") for a in _atoms(p)]
+
+    def has_icon(self, win):
+        """Whether the window offers an icon in _NET_WM_ICON."""
+        out = self._out("xprop", "-len", "8", "-id", str(win), "-notype", "_NET_WM_ICON", check=False)
+        return "not found" not in out and "Icon (" in out
+
+    def workarea(self):
+        """(x, y, width, height) of the current desktop's work area."""
+        v = _ints(self.props(None, "_NET_WORKAREA").get("_NET_WORKAREA"))
+        return tuple(v[:4])
+
+    def display_size(self):
+        w, h = self._out("xdotool", "getdisplaygeometry").split()
+        return int(w), int(h)
+
+    def active_window(self):
+        v = _windows(self.props(None, "_NET_ACTIVE_WINDOW").get("_NET_ACTIVE_WINDOW"))
+        return v[0] if v and v[0] else None
+
+    def focus_window(self):
+        """The window that has the X input focus."""
+        out = self._out("xdotool", "getwindowfocus", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    # -- geometry -------------------------------------------------------
+
+    def info(self, win):
+        """xwininfo as a dict: x, y (client origin in root coordinates), width, height, map_state."""
+        out = self._out("xwininfo", "-id", str(win))
+        fields = {"Absolute upper-left X": "x", "Absolute upper-left Y": "y",
+                  "Width": "width", "Height": "height", "Map State": "map_state"}
+        res = {}
+        for line in out.splitlines():
+            key, _, val = line.strip().partition(":")
+            if key in fields:
+                val = val.strip()
+                res[fields[key]] = int(val) if fields[key] != "map_state" else val
+        return res
+
+    def exists(self, win):
+        return subprocess.run(["xwininfo", "-id", str(win)], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+    def is_viewable(self, win):
+        """Mapped with all its ancestors; False also when the window no longer exists."""
+        out = self._out("xwininfo", "-id", str(win), check=False)
+        return "Map State: IsViewable" in out
+
+    def geometry(self, win):
+        """Client area (x, y, width, height) in root coordinates."""
+        i = self.info(win)
+        return i["x"], i["y"], i["width"], i["height"]
+
+    def frame_geometry(self, win):
+        """Outer rectangle of the window including the frame, in root coordinates."""
+        x, y, w, h = self.geometry(win)
+        left, right, top, bottom = self.frame_extents(win) or (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    # -- input ----------------------------------------------------------
+
+    def pointer_to(self, win, x, y):
+        """Moves the pointer to client (x, y) of win and waits until it is there."""
+        ox, oy, _, _ = self.geometry(win)
+        self._out("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+
+    def click(self, win, x, y, button=1):
+        """A real press and release at client (x, y) of win."""
+        self.pointer_to(win, x, y)
+        self._out("xdotool", "click", str(button))
+
+    def double_click(self, win, x, y, button=1):
+        self.pointer_to(win, x, y)
+        self._out("xdotool", "click", "--repeat", "2", "--delay", "60", str(button))
+
+    def press(self, win, x, y, button=1):
+        self.pointer_to(win, x, y)
+        self._out("xdotool", "mousedown", str(button))
+
+    def release(self, win, x, y, button=1):
+        """Moves to client (x, y) of win with the button held, then releases it."""
+        self.pointer_to(win, x, y)
+        self._out("xdotool", "mouseup", str(button))
+
+    def key(self, *keys):
+        """Key presses (xdotool key names: 'Return', 'Tab', 'a', 'alt+F4') to the focused window."""
+        self._out("xdotool", "key", "--delay", "40", *keys)
+
+    def type_text(self, text):
+        self._out("xdotool", "type", "--delay", "40", text)
+
+    # -- window manager -------------------------------------------------
+
+    def close(self, win):
+        """Asks the window manager to close win (_NET_CLOSE_WINDOW), as its close box does:
+        the window manager sends WM_DELETE_WINDOW to the program."""
+        _client_message(self.env["DISPLAY"], None, win, "_NET_CLOSE_WINDOW", [0, 2])
+
+    def send_delete(self, win):
+        """Sends WM_DELETE_WINDOW to the program directly, bypassing the window manager."""
+        with _XDisplay(self.env["DISPLAY"]) as d:
+            delete = d.atom("WM_DELETE_WINDOW")
+        _client_message(self.env["DISPLAY"], win, win, "WM_PROTOCOLS", [delete, 0])
+
+    def activate(self, win):
+        """Asks the window manager to activate win (raise and focus) and waits for it."""
+        self._out("xdotool", "windowactivate", "--sync", str(win))
+
+    def move(self, win, x, y):
+        """Asks for the client area of win to move to root (x, y) and waits until it has.
+
+        Qt windows use static gravity, so the request is for the client's own
+        origin and the window manager keeps the frame around it.
+        """
+        self._out("xdotool", "windowmove", "--sync", str(win), str(x), str(y))
+        self.wait(lambda: self.geometry(win)[:2] == (x, y), "window 0x%x to move to %d,%d" % (win, x, y))
+
+    def drag_title(self, win, dx, dy):
+        """Drags the window by its title bar with the mouse, as a person would."""
+        x, y, w, _ = self.geometry(win)
+        top = (self.frame_extents(win) or (0, 0, 0, 0))[2]
+        if top <= 0:
+            raise RuntimeError("window 0x%x has no title bar" % win)
+        sx, sy = x + w // 2, y - (top + 1) // 2
+        self._out("xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", "1")
+        steps = 8
+        for i in range(1, steps + 1):
+            self._out("xdotool", "mousemove", "--sync",
+                      str(sx + dx * i // steps), str(sy + dy * i // steps))
+        self._out("xdotool", "mouseup", "1")
+        self.wait(lambda: self.geometry(win)[:2] == (x + dx, y + dy),
+                  "window 0x%x to be dragged by %d,%d" % (win, dx, dy))
+
+    # -- pixels ---------------------------------------------------------
+
+    def screenshot(self, win=None):
+        """The client area of win (or the whole screen) as an Image.
+
+        X keeps no hidden contents: what covers the window is what you get, so
+        bring the window to the top first (activate()).
+        """
+        data = subprocess.run(["import", "-silent", "-window", "root" if win is None else str(win),
+                               "-depth", "8", "ppm:-"],
+                              env=self.env, stdout=subprocess.PIPE, check=True).stdout
+        return Image.from_ppm(data)
+
+
+# -- the program under test ---------------------------------------------------
+
+class Program:
+    """The program run as a child with the desktop's environment.
+
+    Its output goes to a log file that failure messages can quote.
+    """
+
+    def __init__(self, argv, env, cwd=None):
+        self.log_path = tempfile.mkstemp(prefix="dulbet-e2e-", suffix=".log")[1]
+        self._log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                     stdout=self._log, stderr=subprocess.STDOUT,
+                                     preexec_fn=_die_with_parent)
+        self.pid = self.proc.pid
+        atexit.register(self.stop)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=DEADLINE):
+        """Exit status, waiting up to timeout; raises TimeoutError if it is still running."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError("program still running after %.0f s" % timeout) from None
+
+    def output(self):
+        self._log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stop(self):
+        """Ends the program if it still runs and removes its log."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._log.close()
+        try:
+            os.unlink(self.log_path)
+        except OSError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
+# -- pictures -----------------------------------------------------------------
+
+class Image:
+    """RGB pixels, row by row, 3 bytes each."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    @classmethod
+    def from_ppm(cls, data):
+        """Decodes a binary PPM (P6) with 8-bit samples."""
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+        if magic != b"P6" or maxval != 255:
+            raise ValueError("unsupported picture: %r with maximum %d" % (magic, maxval))
+        pos += 1  # the single whitespace after the header
+        return cls(width, height, data[pos:pos + width * height * 3])
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel %d,%d outside %dx%d" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    get_pixel = pixel
+
+    def crop(self, x, y, w, h):
+        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
+                for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def colours(self):
+        """{(r, g, b): count} over the whole picture."""
+        counts = {}
+        for i in range(0, len(self.rgb), 3):
+            c = tuple(self.rgb[i:i + 3])
+            counts[c] = counts.get(c, 0) + 1
+        return counts
+
+    def count(self, colour):
+        return self.colours().get(tuple(colour), 0)
+
+    def save_png(self, path):
+        """Writes the picture as PNG, to look at when a test fails."""
+        raw = b"".join(b"\0" + self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+                       for y in range(self.height))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n"
+                    + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(raw))
+                    + chunk(b"IEND", b""))
+
+
+# -- sound ----------------------------------------------------------------------
+
+RATE, CHANNELS = 44100, 2
+BLOCK = RATE // 20  # 50 ms of frames
+
+
+def levels(samples):
+    """(rms, peak) of s16 samples, on the 0..32768 scale."""
+    if not samples:
+        return 0.0, 0
+    return math.sqrt(sum(s * s for s in samples) / len(samples)), max(abs(s) for s in samples)
+
+
+class SoundMonitor:
+    """Records what is played into the null sink, from its monitor, while it is open.
+
+    blocks holds (rms, peak) per 50 ms block as it arrives; wait_for_sound()
+    returns as soon as a block is louder than the threshold.
+    """
+
+    def __init__(self, env, device=MONITOR):
+        self.blocks = []
+        self.samples = array.array("h")
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen(
+            ["parec", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=%d" % CHANNELS,
+             "--latency-msec=20", "-d", device],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        # parec is recording once the first block arrives (the null sink runs on a clock).
+        wait_until(lambda: self.blocks or self.proc.poll() is not None, DEADLINE, "parec to start")
+        if self.proc.poll() is not None:
+            raise RuntimeError("parec exited with status %d" % self.proc.returncode)
+
+    def _read(self):
+        size = BLOCK * CHANNELS * 2
+        while True:
+            data = self.proc.stdout.read(size)
+            if not data:
+                return
+            block = array.array("h")
+            block.frombytes(data[:len(data) - len(data) % 2])
+            with self._lock:
+                self.samples.extend(block)
+                self.blocks.append(levels(block))
+
+    def peak(self):
+        with self._lock:
+            return max((p for _, p in self.blocks), default=0)
+
+    def wait_for_sound(self, threshold=1000, timeout=DEADLINE):
+        """Waits until some 50 ms block has an RMS above threshold; returns that block's (rms, peak)."""
+        def loud():
+            with self._lock:
+                return next((b for b in self.blocks if b[0] > threshold), None)
+        return wait_until(loud, timeout, "sound above RMS %d" % threshold)
+
+    def stop(self):
+        """Stops recording; returns (rms, peak) over everything recorded."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+        self._reader.join(5)
+        with self._lock:
+            return levels(self.samples)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
+def record(env, seconds, device=MONITOR):
+    """Records `seconds` from the null sink's monitor; returns (rms, peak)."""
+    with SoundMonitor(env, device) as mon:
+        time.sleep(seconds)
+        return mon.stop()
+
+
+# -- xprop output ---------------------------------------------------------------
+
+_PROP_LINE = re.compile(r"^([A-Za-z0-9_]+)(?:\(([^)]*)\))?(?:\s=\s?(.*)|:\s*(.*))$")
+
+
+def _parse_xprop(out):
+    props, current = {}, None
+    for line in out.splitlines():
+        if line[:1] in ("\t", " ") and current is not None:
+            current[2].append(line)
+            continue
+        m = _PROP_LINE.match(line)
+        if not m:
+            current = None
+            continue
+        name, typ, value, rest = m.groups()
+        if rest is not None and ("not found" in rest or "no such atom" in rest):
+            current = None
+            continue
+        current = (typ, value if value is not None else (rest or ""), [])
+        props[name] = current
+    return props
+
+
+def _strings(p):
+    if not p:
+        return []
+    return [re.sub(r"\\(.)", r"\1", s) for s in re.findall(r'"((?:[^"\\]|\\.)*)"', p[1])]
+
+
+def _string(p):
+    v = _strings(p)
+    return v[0] if v else None
+
+
+def _ints(p):
+    if not p:
+        return []
+    return [int(v, 0) for v in re.findall(r"-?(?:0x[0-9a-fA-F]+|\d+)", p[1])]
+
+
+def _windows(p):
+    if not p:
+        return []
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", p[1])]
+
+
+def _atoms(p):
+    if not p:
+        return []
+    return [a.strip() for a in p[1].split(",") if a.strip()]
+
+
+# -- client messages through libX11 --------------------------------------------
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_NOTIFY = 1 << 19
+_SUBSTRUCTURE_REDIRECT = 1 << 20
+
+
+class _XDisplay:
+    _lib = None
+
+    def __init__(self, name):
+        if _XDisplay._lib is None:
+            lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+            lib.XOpenDisplay.restype = ctypes.c_void_p
+            lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            lib.XInternAtom.restype = ctypes.c_ulong
+            lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                       ctypes.POINTER(_XEvent)]
+            lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            _XDisplay._lib = lib
+        self.lib = _XDisplay._lib
+        self.dpy = self.lib.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % name)
+
+    def atom(self, name):
+        return self.lib.XInternAtom(self.dpy, name.encode(), 0)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.lib.XCloseDisplay(self.dpy)
+        return False
+
+
+def _client_message(display, dest, win, message, data):
+    """Sends a 32-bit client message about win; dest None means the root window,
+    where the window manager listens."""
+    with _XDisplay(display) as d:
+        ev = _XEvent()
+        ev.xclient.type = _CLIENT_MESSAGE
+        ev.xclient.send_event = 1
+        ev.xclient.window = win
+        ev.xclient.message_type = d.atom(message)
+        ev.xclient.format = 32
+        for i, v in enumerate(data):
+            ev.xclient.l[i] = v
+        if dest is None:
+            target, mask = d.lib.XDefaultRootWindow(d.dpy), _SUBSTRUCTURE_REDIRECT | _SUBSTRUCTURE_NOTIFY
+        else:
+            target, mask = dest, 0
+        if not d.lib.XSendEvent(d.dpy, target, 0, mask, ctypes.byref(ev)):
+            raise RuntimeError("XSendEvent failed")
+        d.lib.XSync(d.dpy, 0)
