@@ -80,7 +80,9 @@ TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour) : Q
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
     setFocusPolicy(Qt::StrongFocus);
-    document()->setDocumentMargin(1);
+    // Words are not broken: a word wider than the box runs to its edge.
+    document()->setDocumentMargin(0);
+    setWordWrapMode(QTextOption::WordWrap);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, look::background);
     pal.setColor(QPalette::Text, colour);

@@ -64,6 +64,7 @@ Placement QtHost::placement(Screen &screen)
     else if (frames_.count(screen.frame()))
         frame = frames_[screen.frame()];
     frames_[screen.frame()] = frame;
+    margins_[&screen] = frame;
     const QRect work = monitor ? monitor->availableGeometry() : QRect(0, 0, 1024, 768);
     const QPoint origin = monitor ? monitor->virtualGeometry().topLeft() : QPoint();
     const QSize size = w->size().grownBy(frame);
@@ -73,8 +74,11 @@ Placement QtHost::placement(Screen &screen)
 void QtHost::showWindow(Screen &screen, std::optional<Point> at, const Element *focus)
 {
     ScreenWindow *w = window(screen);
-    if (at)
-        w->move(at->x, at->y);
+    if (at) {
+        // The position is the frame's; the window system places the client area.
+        const QMargins m = margins_[&screen];
+        w->setGeometry(QRect(QPoint(at->x + m.left(), at->y + m.top()), w->size()));
+    }
     w->show();
     activate(w, focus);
 }

@@ -31,6 +31,7 @@ private:
     ScreenWindow *main_ = nullptr;
     std::map<const Screen *, std::unique_ptr<ScreenWindow>> windows_;
     std::map<Frame, QMargins> frames_; // frames seen so far, by kind
+    std::map<const Screen *, QMargins> margins_; // each screen's frame when it was placed
 };
 
 } // namespace dulbet

@@ -122,7 +122,7 @@ TEST_P(WalkTest, FromTheTitleToTheEndAndBack)
 {
     const Walk &w = GetParam();
     auto onward = [&](int s, const Names &clicks, const char *next) {
-        EXPECT_EQ(visibleScreens(), s == 1 ? std::vector<int>{1} : std::vector<int>{1, s});
+        EXPECT_EQ(visibleScreens(), (s == 1 ? std::vector<int>{1} : std::vector<int>{1, s}));
         for (const auto &c : clicks)
             click(s, c);
         if (*next)

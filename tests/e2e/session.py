@@ -309,8 +309,9 @@ def main(argv=None):
         env["DULBET_E2E_SESSION"] = "1"
         sys.stderr.write("session: DISPLAY=%s PULSE_SERVER=%s\n"
                          % (session.display, session.pulse_server or "-"))
-        child = subprocess.Popen(cmd, env=env)
-        return child.wait()
+        child = subprocess.Popen(cmd, env=env, preexec_fn=_die_with_parent)
+        status = child.wait()
+        return 128 - status if status < 0 else status  # killed by a signal: as a shell reports it
     except KeyboardInterrupt:
         if child is not None and child.poll() is None:
             child.terminate()

@@ -301,6 +301,20 @@ class Desktop:
         self.wait(lambda: self.geometry(win)[:2] == (x + dx, y + dy),
                   "window 0x%x to be dragged by %d,%d" % (win, dx, dy))
 
+    def reserve(self, left=0, right=0, top=0, bottom=0):
+        """Puts a dock (a panel, like a taskbar) along the screen edges so that
+        the work area shrinks by these many pixels; returns it, close() removes
+        it. Waits until the window manager has moved the work area."""
+        width, height = self.display_size()
+        dock = _Dock(self.env["DISPLAY"], width, height, left, right, top, bottom)
+        want = (left, top, width - left - right, height - top - bottom)
+        try:
+            self.wait(lambda: self.workarea() == want, "work area %s" % (want,))
+        except BaseException:
+            dock.close()
+            raise
+        return dock
+
     # -- pixels ---------------------------------------------------------
 
     def screenshot(self, win=None):
@@ -503,6 +517,7 @@ class SoundMonitor:
             self.proc.terminate()
             self.proc.wait()
         self._reader.join(5)
+        self.proc.stdout.close()
         with self._lock:
             return levels(self.samples)
 
@@ -622,6 +637,53 @@ class _XDisplay:
 
     def __exit__(self, *exc):
         self.lib.XCloseDisplay(self.dpy)
+        return False
+
+
+class _Dock:
+    """A window of type dock that reserves space at the screen edges (_NET_WM_STRUT).
+
+    It lives as long as its own X connection, so close() removes it.
+    """
+
+    def __init__(self, display, width, height, left, right, top, bottom):
+        self._x = _XDisplay(display)
+        d, lib = self._x, self._x.lib
+        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 \
+            + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        lib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        lib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        # One window covering the reserved band of the first non-empty edge is enough:
+        # the struts, not the window's size, decide the work area.
+        x, y, w, h = ((0, 0, left, height) if left else (width - right, 0, right, height) if right
+                      else (0, 0, width, top) if top else (0, height - bottom, width, bottom))
+        win = lib.XCreateSimpleWindow(d.dpy, lib.XDefaultRootWindow(d.dpy), x, y, max(w, 1),
+                                      max(h, 1), 0, 0, 0x404040)
+
+        def put(name, kind, values):
+            data = (ctypes.c_long * len(values))(*values)
+            lib.XChangeProperty(d.dpy, win, d.atom(name), kind, 32, 0, data, len(values))
+
+        put("_NET_WM_WINDOW_TYPE", 4, [d.atom("_NET_WM_WINDOW_TYPE_DOCK")])  # 4: ATOM
+        put("_NET_WM_STRUT", 6, [left, right, top, bottom])  # 6: CARDINAL
+        put("_NET_WM_STRUT_PARTIAL", 6, [left, right, top, bottom,
+                                         0, height - 1 if left else 0, 0, height - 1 if right else 0,
+                                         0, width - 1 if top else 0, 0, width - 1 if bottom else 0])
+        lib.XMapWindow(d.dpy, win)
+        lib.XSync(d.dpy, 0)
+
+    def close(self):
+        if self._x is not None:
+            self._x.__exit__()
+            self._x = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
         return False
 
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing dulbet needs on Debian 12.
+# Only missing packages are installed; run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev libxcb1-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  # run: Qt's X11 platform and image decoders, sound output, the fallback font
+  qt6-qpa-plugins libqt6multimedia6 fonts-crosextra-carlito fonts-dejavu-core fontconfig
+  # tests
+  libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick
+  pulseaudio pulseaudio-utils
+  # rebuilding the pictures and the recordings
+  librsvg2-bin espeak-ng ffmpeg sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: these packages are missing; run as root to install them: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
