@@ -34,10 +34,12 @@ static std::optional<QMargins> readExtents(xcb_connection_t *c, xcb_window_t w, 
 
 std::optional<QMargins> frameExtents(QWidget *window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return std::nullopt;
-    xcb_connection_t *c = x11->connection();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return std::nullopt;
     const auto w = xcb_window_t(window->winId());
     const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
     const xcb_atom_t request = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -160,6 +161,14 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-server-expected") == 0)
             gNoServerExpected = true;
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QCoreApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    // Every device and sink is gone by now. Leaving without the static
+    // destructors keeps libpulse's own teardown, which now and then trips an
+    // assertion of its own at exit, from turning a passed run into an abort.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

@@ -1,0 +1,38 @@
+// Prints how long decoding the nine recordings takes, one by one and when the
+// worker decodes them while the calling thread is busy elsewhere.
+#include "media/sound/decode.h"
+#include "media/sound/prefetch.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    const std::string dir = argc > 1 ? argv[1] : DULBET_VEZIR_DIR;
+    std::vector<std::string> paths;
+    for (const char *w : {"leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida",
+                          "testudo", "malrapida"})
+        paths.push_back(dir + "/" + w + ".wma");
+
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+
+    auto t0 = Clock::now();
+    double seconds = 0;
+    for (const auto &p : paths) {
+        const auto c = dulbet::decodeSoundFile(p);
+        seconds += double(c.frames()) / c.sampleRate;
+    }
+    std::printf("decode 9 files on the calling thread: %.2f ms (%.2f s of sound)\n", ms(Clock::now() - t0),
+                seconds);
+
+    t0 = Clock::now();
+    dulbet::ClipPrefetcher pre(paths);
+    const auto started = Clock::now();
+    for (const auto &p : paths)
+        pre.get(p);
+    std::printf("worker: constructor returned after %.3f ms, all nine in hand after %.2f ms\n",
+                ms(started - t0), ms(Clock::now() - t0));
+}
