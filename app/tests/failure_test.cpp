@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "app/failure.h"
+
+using namespace dulbet;
+
+TEST(FailureText, FollowsTheStartUpMessageFormat)
+{
+    struct Case { const char *message, *text; };
+    const Case cases[] = {
+        {"Cannot open \"/v/testudo.wma\": No such file or directory",
+         "Exception EMCIDeviceError in module dulbet at 0040A1B2.\r\n"
+         "Cannot open \"/v/testudo.wma\": No such file or directory.\r\n"},
+        {"Already ends in a stop.", // no second full stop
+         "Exception EMCIDeviceError in module dulbet at 0040A1B2.\r\nAlready ends in a stop.\r\n"},
+        {"", "Exception EMCIDeviceError in module dulbet at 0040A1B2.\r\n.\r\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(failureText("EMCIDeviceError", "dulbet", 0x40a1b2, QString::fromUtf8(c.message)).toStdString(), c.text);
+}
+
+TEST(FailureText, TheAddressIsEightHexDigits)
+{
+    const QString t = failureText("E", "m", quintptr(0x1234567890abcdefULL), "x");
+    EXPECT_TRUE(t.startsWith("Exception E in module m at 90ABCDEF.")) << t.toStdString();
+}
