@@ -4,7 +4,7 @@
 
 int main(int argc, char **argv)
 {
-    return dulbet::runLesson(argc, argv, [](const std::vector<std::string> &files) {
+    return dulbet::runLesson(argc, argv, [](const std::string &, const std::vector<std::string> &files) {
         return std::make_unique<dulbet::QtSoundSystem>(files);
     });
 }

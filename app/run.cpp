@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -31,14 +32,23 @@ static bool displayReachable()
     return ok;
 }
 
+// The folder the program file lies in, known before Qt starts.
+static std::filesystem::path programFolder(const char *argv0)
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        exe = std::filesystem::absolute(argv0 ? argv0 : "", ec);
+    return exe.parent_path();
+}
+
 // The word sounds lie in share/dulbet/vezir beside the program's bin folder.
-static std::string soundFolder()
+static std::string soundFolder(const std::filesystem::path &program)
 {
 #ifdef Q_OS_WIN
     return "c:\\vezir\\";
 #else
-    const QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/dulbet/vezir"));
-    return (dir + QLatin1Char('/')).toStdString();
+    return (program / ".." / "share" / "dulbet" / "vezir").lexically_normal().string() + "/";
 #endif
 }
 
@@ -49,17 +59,20 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         std::fprintf(stderr, "dulbet: cannot open the display%s%s%s\n", d ? " \"" : "", d ? d : "", d ? "\"" : " (DISPLAY is not set)");
         return 1;
     }
+    // The sound back-end starts loading and decoding the nine recordings at
+    // once, while Qt starts and the screens are built.
+    const std::filesystem::path program = programFolder(argc > 0 ? argv[0] : nullptr);
+    const std::string folder = soundFolder(program);
+    std::vector<std::string> files;
+    for (const auto &f : vocabularySoundFiles())
+        files.push_back(folder + f);
+    const std::unique_ptr<SoundSystem> sounds = makeSounds(program.string(), files);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dulbet"));
     QApplication::setDesktopFileName(QStringLiteral("dulbet"));
 
     QtHost host;
-    // The nine recordings start decoding at once, while the screens are built.
-    const std::string folder = soundFolder();
-    std::vector<std::string> files;
-    for (const auto &f : vocabularySoundFiles())
-        files.push_back(folder + f);
-    const std::unique_ptr<SoundSystem> sounds = makeSounds(files);
     Lesson lesson(host, *sounds, folder);
     try {
         lesson.build(lessonScreens());

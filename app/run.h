@@ -9,8 +9,10 @@
 
 namespace dulbet {
 
-// Makes the sound back-end, given the files that will be opened.
-using SoundSystemFactory = std::function<std::unique_ptr<SoundSystem>(const std::vector<std::string> &files)>;
+// Makes the sound back-end, given the program's folder and the files that
+// will be opened. Called before Qt starts.
+using SoundSystemFactory = std::function<std::unique_ptr<SoundSystem>(const std::string &programFolder,
+                                                                      const std::vector<std::string> &files)>;
 
 // Returns the exit status: 0 after the title screen is closed, 1 when the
 // program cannot start.

@@ -19,5 +19,5 @@ struct SilentSystem : dulbet::SoundSystem {
 
 int main(int argc, char **argv)
 {
-    return dulbet::runLesson(argc, argv, [](const auto &) { return std::make_unique<SilentSystem>(); });
+    return dulbet::runLesson(argc, argv, [](const auto &, const auto &) { return std::make_unique<SilentSystem>(); });
 }

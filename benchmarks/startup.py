@@ -65,7 +65,7 @@ def main():
     programs = {"with sounds": os.path.join(a.build, "bin", "dulbet"),
                 "without sounds": os.path.join(a.build, "bin", "dulbet_silent")}
     with session.Session(audio=True) as s:
-        env = dict(os.environ, **s.env())
+        env = dict(os.environ, **s.env)
         dpy = X.XOpenDisplay(s.display.encode())
         X.XSelectInput(dpy, X.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
         results = {name: [] for name in programs}

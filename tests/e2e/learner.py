@@ -1,0 +1,270 @@
+"""The lesson as a learner meets it: where things are on each screen, and a driver
+that clicks its way through the screens of a running program.
+
+All rectangles are (left, top, width, height) in client coordinates.
+"""
+
+import os
+import unittest
+
+import session
+import x11
+
+DULBET = os.environ.get("DULBET")
+BACKGROUND = (192, 220, 192)
+
+ROLES = ["zbfm01"] + ["zbfm%02d" % n for n in range(3, 19)]
+VOCABULARY = ["zbfm%02d" % n for n in range(3, 12)]
+SIZE = {role: (194, 372) for role in ROLES}
+SIZE["zbfm05"] = (184, 362)
+SIZE.update({r: (394, 172) for r in ("zbfm16", "zbfm17", "zbfm18")})
+
+# Navigation buttons: (back, forward); None where a screen has none.
+_NAV_VOCAB = ((24, 280, 57, 41), (104, 280, 57, 41))
+_NAV_QUIZ = ((24, 312, 57, 41), (120, 312, 57, 41))
+_NAV_QUESTION = ((24, 304, 57, 41), (120, 304, 57, 41))
+_NAV_SENTENCE = ((8, 123, 57, 41), (329, 123, 57, 41))
+NAV = {"zbfm01": (None, (64, 288, 57, 41))}
+NAV.update({r: _NAV_VOCAB for r in VOCABULARY})
+NAV.update(zbfm12=_NAV_QUIZ, zbfm13=_NAV_QUIZ, zbfm14=_NAV_QUESTION, zbfm15=_NAV_QUESTION,
+           zbfm16=_NAV_SENTENCE, zbfm17=_NAV_SENTENCE, zbfm18=(_NAV_SENTENCE[0], None))
+
+SPEAKER = (80, 25, 25, 17)
+SPEAKER_DRAWN = (80, 25, 25, 15)
+
+# Pictures as drawn: box top-left corner and the drawn size.
+PICTURES = {
+    "zbfm01": (49, 33, 100, 95),     # star, not enlarged
+    "zbfm03": (40, 112, 114, 153),   # lion
+    "zbfm04": (24, 136, 137, 102), "zbfm05": (24, 136, 137, 102),  # elephant
+    "zbfm06": (24, 136, 137, 94), "zbfm07": (24, 136, 137, 94),    # mouse
+    "zbfm08": (24, 136, 137, 91), "zbfm09": (24, 136, 137, 91),    # leopard
+    "zbfm10": (24, 119, 137, 90), "zbfm11": (24, 119, 137, 90),    # turtle
+    "zbfm12": (40, 16, 114, 153),    # lion
+    "zbfm13": (8, 40, 178, 118),     # turtle
+}
+
+TEXT_BOXES = {
+    "zbfm01": (49, 176, 96, 89),
+    "zbfm03": (32, 48, 154, 64),  # its bottom row lies over the lion's box
+    "zbfm04": (24, 48, 162, 65), "zbfm05": (24, 48, 160, 65), "zbfm06": (32, 48, 137, 65),
+    "zbfm07": (8, 48, 185, 65), "zbfm08": (8, 48, 185, 65), "zbfm09": (8, 48, 185, 65),
+    "zbfm10": (24, 48, 153, 65), "zbfm11": (8, 48, 178, 65),
+    "zbfm14": (24, 8, 153, 97), "zbfm15": (24, 8, 153, 97),
+}
+
+UP_SIZE, DOWN_SIZE = (52, 50), (57, 48)
+# Top-left corners of the thumbs-up and thumbs-down badges.
+BADGES = {
+    "zbfm12": ((72, 175), (72, 175)), "zbfm13": ((72, 175), (72, 167)),
+    "zbfm14": ((64, 111), (64, 111)), "zbfm15": ((72, 111), (72, 111)),
+    "zbfm16": ((167, 56), (167, 56)), "zbfm17": ((167, 56), (175, 64)),
+    "zbfm18": ((167, 56), (175, 64)),
+}
+
+# Answer panels of the quizzes and questions.
+ANSWERS = {
+    "zbfm12": {"elefanto": (24, 184, 153, 41), "leopardo": (24, 240, 153, 41), "leono": (24, 296, 153, 41)},
+    "zbfm13": {"muso": (24, 176, 153, 41), "leopardo": (24, 240, 153, 41), "testudo": (24, 304, 153, 41)},
+    "zbfm14": {"jes": (40, 183, 113, 41), "ne": (40, 239, 113, 41)},
+    "zbfm15": {"jes": (40, 183, 113, 41), "ne": (40, 239, 113, 41)},
+}
+REVEALED = (24, 240, 153, 41)
+
+_PIECES_17 = {"-as": (167, 17, 41, 41), "-o": (89, 8, 41, 41), "best-": (113, 68, 81, 41),
+              ".": (329, 68, 41, 41), "mal-": (16, 42, 57, 41), "grand-": (230, 9, 81, 41),
+              "-a": (257, 68, 41, 41)}
+PIECES = {
+    "zbfm16": {"-as": (56, 65, 41, 41), "-o": (120, 65, 41, 41), "best-": (184, 65, 81, 41),
+               ".": (329, 65, 41, 41)},
+    "zbfm17": _PIECES_17, "zbfm18": _PIECES_17,
+}
+# Sentence label and model sentence label: left, top and a band tall enough for the text.
+SENTENCE_LABEL = {"zbfm16": (105, 134), "zbfm17": (89, 134), "zbfm18": (89, 134)}
+MODEL_LABEL = {"zbfm16": (105, 16, 164, 23), "zbfm17": (89, 16, 221, 23), "zbfm18": (90, 8, 263, 23)}
+
+RIGHT = {"zbfm12": ["leono"], "zbfm13": ["testudo"], "zbfm14": ["ne"], "zbfm15": ["jes"],
+         "zbfm16": ["-as", "best-", "-o", "."],
+         "zbfm17": ["-as", "mal-", "grand-", "-a", "best-", "-o", "."],
+         "zbfm18": ["-as", "mal-", "grand-", "-a", "best-", "-o", "."]}
+WRONG = {"zbfm12": ["elefanto"], "zbfm13": ["muso"], "zbfm14": ["jes"], "zbfm15": ["ne"],
+         "zbfm16": ["."],                                         # judged at once
+         "zbfm17": ["-as", "-a", "mal-", "grand-", "best-", "-o", "."],  # right pieces, wrong order
+         "zbfm18": ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "."]}  # one piece too many
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return x + w // 2, y + h // 2
+
+
+def need_program():
+    """For setUpModule: skips without DULBET, fails on a DULBET that is no program."""
+    if not DULBET:
+        raise unittest.SkipTest("DULBET is not set; point it at the built program, "
+                                "e.g. DULBET=/work/main/build/bin/dulbet")
+    if not os.access(DULBET, os.X_OK):
+        raise RuntimeError("DULBET=%s is not an executable file" % DULBET)
+
+
+def is_bg(c):
+    return tuple(c) == BACKGROUND
+
+
+def differing(a, b, rect):
+    """How many pixels of rect differ between two screenshots of the same window."""
+    x0, y0, w, h = rect
+    return sum(a.pixel(x, y) != b.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+
+def mean_colour(img, rect):
+    x0, y0, w, h = rect
+    px = [img.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)]
+    return tuple(sum(p[i] for p in px) / len(px) for i in range(3))
+
+
+def drawn_at(img, rect):
+    """Problems with a picture that should be drawn exactly over rect (its top-left corner
+    and drawn size), the box background around it showing: a list of texts, empty if fine.
+
+    The picture's first and last columns and rows are (almost) all picture; the column
+    right of it and the row below it are all background. The first row may be covered
+    by an element lying above the picture, so the rows inside are checked from the second.
+    """
+    x0, y0, w, h = rect
+    problems = []
+    rows, cols = range(y0 + 1, y0 + h - 1), range(x0 + 1, x0 + w - 1)
+
+    def share(points):
+        points = list(points)
+        return sum(not is_bg(img.pixel(x, y)) for x, y in points) / len(points)
+
+    for what, points in (("first column", ((x0, y) for y in rows)),
+                         ("last column", ((x0 + w - 1, y) for y in rows)),
+                         ("last row", ((x, y0 + h - 1) for x in cols))):
+        if share(points) < 0.9:
+            problems.append("%s of %s is mostly background" % (what, rect))
+    for what, points in (("column after", ((x0 + w, y) for y in rows)),
+                         ("row below", ((x, y0 + h) for x in cols))):
+        if share(points) > 0:
+            problems.append("%s %s is not all background" % (what, rect))
+    return problems
+
+
+def ink_right(img, left, top, height=23):
+    """Rightmost column at or after left with a non-background pixel in the band, or None."""
+    for x in range(img.width - 1, left - 1, -1):
+        if any(not is_bg(img.pixel(x, y)) for y in range(top, min(top + height, img.height))):
+            return x
+    return None
+
+
+def ink(img, rect):
+    """Non-background pixels in rect."""
+    x0, y0, w, h = rect
+    return sum(not is_bg(img.pixel(x, y)) for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+
+class Learner:
+    """Drives one running program for a test case. Every step waits for its effect."""
+
+    def __init__(self, test, desk=None, argv=None, env=None):
+        self.test = test
+        self.desk = desk or x11.Desktop(session.shared().env)
+        self.app = x11.Program(argv or [DULBET], env or self.desk.env)
+        test.addCleanup(self.app.stop)
+
+    # -- windows --------------------------------------------------------
+
+    def _failed(self, e):
+        self.test.fail("%s (program %s); its output:\n%s"
+                       % (e, "running" if self.app.running() else
+                          "exited with %s" % self.app.proc.returncode, self.app.output()))
+
+    def win(self, role):
+        """The shown window of role, waiting for it."""
+        try:
+            return self.desk.wait_shown(role, pid=self.app.pid)
+        except TimeoutError as e:
+            self._failed(e)
+
+    def hidden(self, role):
+        try:
+            self.desk.wait_hidden(role, pid=self.app.pid)
+        except TimeoutError as e:
+            self._failed(e)
+
+    def wait(self, predicate, what):
+        try:
+            return self.desk.wait(predicate, what)
+        except TimeoutError as e:
+            self._failed(e)
+
+    def shot(self, role, check=None, what="the picture"):
+        """A screenshot of role's client area; with check (image -> list of problems),
+        waits until a screenshot has none (painting is asynchronous) and fails with the
+        last problems when it does not come."""
+        win = self.win(role)
+        if check is None:
+            return self.desk.screenshot(win)
+        last = [None, ["no screenshot taken"]]
+
+        def good():
+            last[0] = self.desk.screenshot(win)
+            last[1] = check(last[0])
+            return not last[1]
+
+        try:
+            self.desk.wait(good, what)
+        except TimeoutError:
+            path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "dulbet-e2e-%s-failed.png" % role)
+            last[0].save_png(path)
+            self.test.fail("%s on %s: %s (screenshot %s)" % (what, role, "; ".join(last[1]), path))
+        return last[0]
+
+    # -- input ----------------------------------------------------------
+
+    def click(self, role, rect):
+        self.desk.click(self.win(role), *centre(rect))
+
+    def go(self, role, forward=True):
+        """Clicks ">" (or "<") on role; waits until role is hidden and the target shown."""
+        index = ROLES.index(role)
+        target = ROLES[index + 1] if forward else ROLES[index - 1]
+        self.click(role, NAV[role][1 if forward else 0])
+        if role != "zbfm01":
+            self.hidden(role)
+        return self.win(target)
+
+    def answer(self, role, pieces):
+        """Answers a quiz, question or sentence screen with these clicks."""
+        panels = ANSWERS.get(role) or PIECES[role]
+        label = SENTENCE_LABEL.get(role)
+        for piece in pieces:
+            before = self.shot(role) if label and piece != "." else None
+            self.click(role, panels[piece])
+            if before is not None:
+                # The label changes with every piece: wait for that before the next click,
+                # so that two quick clicks never make a double click.
+                band = (label[0], label[1], before.width - label[0], 23)
+                self.shot(role, lambda img: [] if differing(img, before, band)
+                          else ["sentence label unchanged"], "the sentence label to change")
+        # Judged once the back button is there (the bevel along its bottom edge).
+        x, y, w, h = NAV[role][0]
+        self.shot(role, lambda img: [] if ink(img, (x + 2, y + h - 1, w - 4, 1)) >= w - 6
+                  else ["no back button"], "the back button after answering")
+
+    def walk(self, to, answers=RIGHT, on_screen=None):
+        """From the title screen forward to `to`, answering on the way; on_screen(role) is
+        called on every screen reached (the title screen first)."""
+        role = "zbfm01"
+        self.win(role)
+        while True:
+            if on_screen:
+                on_screen(role)
+            if role == to:
+                return
+            if role in answers:
+                self.answer(role, answers[role])
+            self.go(role)
+            role = ROLES[ROLES.index(role) + 1]
