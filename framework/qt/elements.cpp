@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "framework/core/geometry.h"
 #include "framework/qt/look.h"
@@ -88,6 +90,16 @@ TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour) : Q
     pal.setColor(QPalette::Text, colour);
     setPalette(pal);
     setPlainText(text);
+}
+
+int TextBox::widestWord() const
+{
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const QString &word : toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    // The caret needs a pixel beside the last letter.
+    return widest + 2 * int(document()->documentMargin()) + cursorWidth() + 1;
 }
 
 TextLabel::TextLabel(QWidget *parent, const QString &caption) : QWidget(parent), caption_(caption)

@@ -54,6 +54,8 @@ private:
 class TextBox : public QPlainTextEdit {
 public:
     TextBox(QWidget *parent, const QString &text, const QColor &colour);
+    // The width the widest word of the text needs on one line.
+    int widestWord() const;
 };
 
 // One line of text on the screen's own surface.

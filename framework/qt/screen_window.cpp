@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QVariant>
+#include <algorithm>
 
 #include "framework/qt/elements.h"
 #include "framework/qt/look.h"
@@ -71,10 +72,15 @@ void ScreenWindow::addElement(Element &e)
     w->setObjectName(qstr(e.name()));
     if (!e.spec.font.family.empty())
         w->setFont(look::font(e.spec.font));
-    // A text box's font is set before its text lays out.
-    if (auto *t = dynamic_cast<TextBox *>(w))
+    QRect place(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
+    if (auto *t = dynamic_cast<TextBox *>(w)) {
+        // The font is set before the text lays out. A word is never broken,
+        // and one wider than the box (the title's "movrika") widens the
+        // borderless box so that it shows whole.
         t->setPlainText(qstr(e.text));
-    w->setGeometry(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
+        place.setWidth(std::max(place.width(), t->widestWord()));
+    }
+    w->setGeometry(place);
     w->setVisible(e.visible);
     widgets_.emplace(e.name(), w);
 }

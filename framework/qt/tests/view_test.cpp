@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "framework/core/lesson.h"
 #include "framework/qt/look.h"
@@ -89,6 +91,25 @@ TEST_F(ViewTest, TextBoxesHoldTheirLinesExactly)
     EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(" \u0108u testudo \n      estas\nrapida besto?"));
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(memo->tabChangesFocus());
+}
+
+// Every line of every text box fits on one line of its box, the title's
+// "movrika" included, which is wider than its box's width in the table.
+TEST_F(ViewTest, NoLineOfTheLessonWraps)
+{
+    const std::pair<int, const char *> boxes[] = {{1, "Memo1"}, {3, "zbmm0301"}, {4, "zbmm0401"}, {5, "zbmm0501"},
+        {6, "zbmm0601"}, {7, "zbmm0701"}, {8, "zbmm0801"}, {9, "zbmm0901"}, {10, "zbmm1001"}, {11, "zbmm1101"},
+        {14, "zbmm1401"}, {15, "zbmm1501"}};
+    for (const auto &[screen, name] : boxes) {
+        shot(screen);
+        auto *memo = qobject_cast<QPlainTextEdit *>(widget(screen, name));
+        ASSERT_TRUE(memo) << name;
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+            EXPECT_EQ(b.layout()->lineCount(), 1) << name << ": " << b.text().toStdString();
+            EXPECT_LE(b.layout()->lineAt(0).naturalTextWidth(), memo->viewport()->width())
+                << name << ": " << b.text().toStdString();
+        }
+    }
 }
 
 TEST_F(ViewTest, TheSentenceLabelSizesItselfToItsCaption)
