@@ -77,6 +77,8 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     try {
         lesson.build(lessonScreens());
     } catch (const EMCIDeviceError &e) {
+        // Also said on the terminal, for whoever started the program from one.
+        std::fprintf(stderr, "dulbet: %s: %s\n", EMCIDeviceError::kindName, e.what());
         const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
                         failureText(QString::fromLatin1(EMCIDeviceError::kindName), module,

@@ -12,14 +12,13 @@ namespace dulbet {
 
 static QString qstr(const std::string &s) { return QString::fromStdString(s); }
 
-static Qt::WindowFlags frameFlags(Frame frame)
-{
-    // Only the close box: no minimise, no maximise.
-    const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    return frame == Frame::Sizeable ? Qt::Window | common : Qt::Dialog | common;
-}
+// Only the close box: no minimise, no maximise. Every screen is a dialog-type
+// window so that the title screen owns it (WM_TRANSIENT_FOR); the sizeable one
+// differs only in its size limits and its icon.
+static constexpr Qt::WindowFlags screenFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
-ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner) : QWidget(owner, frameFlags(screen.frame())), screen_(screen)
+ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner) : QWidget(owner, screenFlags), screen_(screen)
 {
     setObjectName(qstr(screen.instanceName()));
     setWindowTitle(QString::fromUtf8(Screen::caption.data(), qsizetype(Screen::caption.size())));

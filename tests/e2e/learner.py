@@ -172,13 +172,19 @@ class Learner:
         self.test = test
         self.desk = desk or x11.Desktop(session.shared().env)
         self.app = x11.Program(argv or [DULBET], env or self.desk.env)
+        self.patience = x11.DEADLINE
         test.addCleanup(self.app.stop)
 
     # -- windows --------------------------------------------------------
 
     def _failed(self, e):
-        self.test.fail("%s (program %s); its output:\n%s"
-                       % (e, "running" if self.app.running() else
+        path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "dulbet-e2e-desktop-failed.png")
+        try:
+            self.desk.screenshot().save_png(path)
+        except Exception:  # the picture is a help, not the point
+            path = "none"
+        self.test.fail("%s (program %s; desktop %s); its output:\n%s"
+                       % (e, path, "running" if self.app.running() else
                           "exited with %s" % self.app.proc.returncode, self.app.output()))
 
     def win(self, role):
@@ -215,8 +221,11 @@ class Learner:
             return not last[1]
 
         try:
-            self.desk.wait(good, what)
+            self.desk.wait(good, what, self.patience)
         except TimeoutError:
+            # Once a picture was wrong the program is known to be faulty: later checks
+            # need not wait the full deadline each (a wrong colour would make that minutes).
+            self.patience = 2.0
             path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "dulbet-e2e-%s-failed.png" % role)
             last[0].save_png(path)
             self.test.fail("%s on %s: %s (screenshot %s)" % (what, role, "; ".join(last[1]), path))

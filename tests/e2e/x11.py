@@ -26,6 +26,10 @@ import zlib
 from session import MONITOR, wait_until, _die_with_parent
 
 DEADLINE = 20.0  # seconds for anything to happen; failures show up as TimeoutError
+# Qt's defaults (QPlatformTheme): two presses closer than this in time and place make a
+# double click. The interval is padded for the time a click takes to travel.
+DOUBLE_CLICK_INTERVAL = 0.6
+DOUBLE_CLICK_DISTANCE = 5
 
 
 class Desktop:
@@ -33,6 +37,7 @@ class Desktop:
 
     def __init__(self, env):
         self.env = dict(env)
+        self._last_click = (0.0, None)
 
     # -- plumbing -------------------------------------------------------
 
@@ -232,12 +237,33 @@ class Desktop:
     def pointer_to(self, win, x, y):
         """Moves the pointer to client (x, y) of win and waits until it is there."""
         ox, oy, _, _ = self.geometry(win)
+        # --sync waits for the pointer to move, which never happens when it is there
+        # already; a hand on the mouse would have moved a little in the meantime anyway.
+        if self.pointer() == (ox + x, oy + y):
+            self._out("xdotool", "mousemove", "--sync", str(ox + x + 1), str(oy + y))
         self._out("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
 
+    def pointer(self):
+        """The pointer's root (x, y)."""
+        out = self._out("xdotool", "getmouselocation", "--shell")
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"])
+
     def click(self, win, x, y, button=1):
-        """A real press and release at client (x, y) of win."""
+        """A real press and release at client (x, y) of win.
+
+        A click that would fall within the double-click interval near the last one is
+        held back until the interval has passed (as a learner clicking one button on
+        two screens in a row does): the toolkit would take the two as a double click.
+        """
         self.pointer_to(win, x, y)
+        here = self.pointer()
+        last_time, last_at = self._last_click
+        if (last_at and abs(here[0] - last_at[0]) <= DOUBLE_CLICK_DISTANCE
+                and abs(here[1] - last_at[1]) <= DOUBLE_CLICK_DISTANCE):
+            time.sleep(max(0.0, last_time + DOUBLE_CLICK_INTERVAL - time.monotonic()))
         self._out("xdotool", "click", str(button))
+        self._last_click = (time.monotonic(), here)
 
     def double_click(self, win, x, y, button=1):
         self.pointer_to(win, x, y)
@@ -666,6 +692,10 @@ class _Dock:
             data = (ctypes.c_long * len(values))(*values)
             lib.XChangeProperty(d.dpy, win, d.atom(name), kind, 32, 0, data, len(values))
 
+        # Where it asked to be, so that the window manager does not place it (openbox
+        # would centre it, over the windows under test). 41: WM_SIZE_HINTS; flags
+        # USPosition | USSize | PPosition | PSize, then x, y, width, height.
+        put("WM_NORMAL_HINTS", 41, [15, x, y, max(w, 1), max(h, 1)] + [0] * 13)
         put("_NET_WM_WINDOW_TYPE", 4, [d.atom("_NET_WM_WINDOW_TYPE_DOCK")])  # 4: ATOM
         put("_NET_WM_STRUT", 6, [left, right, top, bottom])  # 6: CARDINAL
         put("_NET_WM_STRUT_PARTIAL", 6, [left, right, top, bottom,

@@ -1,0 +1,80 @@
+"""The word sounds as they reach the sound server, and a program that keeps going when
+the sound server goes away."""
+
+import unittest
+
+import learner
+import session
+import x11
+from learner import SPEAKER, VOCABULARY, Learner
+
+QUIET, LOUD = 100, 1000  # RMS of a 50 ms block
+
+
+def setUpModule():
+    learner.need_program()
+
+
+def spoken(lr, role):
+    """Clicks the speaker icon and records until the word is over; returns the RMS of
+    the 50 ms blocks from the first loud one to the last."""
+    with x11.SoundMonitor(lr.desk.env) as mon:
+        lr.click(role, SPEAKER)
+        mon.wait_for_sound(LOUD)
+
+        def over():
+            with mon._lock:
+                blocks = [rms for rms, _ in mon.blocks]
+            first = next(i for i, b in enumerate(blocks) if b > LOUD)
+            tail = blocks[first:]
+            return len(tail) > 10 and all(b < QUIET for b in tail[-10:]) and tail
+
+        tail = lr.wait(over, "the word on %s to end" % role)
+    last = max(i for i, b in enumerate(tail) if b > QUIET)
+    return tail[:last + 1]
+
+
+class SoundTest(unittest.TestCase):
+    def test_each_vocabulary_screen_says_its_word(self):
+        lr = Learner(self)
+        if not lr.desk.env.get("PULSE_SERVER"):
+            self.skipTest("desktop without sound")
+        words = {}
+
+        def on_screen(role):
+            if role in VOCABULARY:
+                with self.subTest(role=role):
+                    words[role] = spoken(lr, role)
+                    self.assertGreater(len(words[role]), 4, "a word lasts more than 200 ms")
+
+        lr.walk("zbfm11", on_screen=on_screen)
+        # Screen 09's adjective is not screen 08's animal.
+        leopardo, rapida = words.get("zbfm08"), words.get("zbfm09")
+        if leopardo and rapida:
+            n = min(len(leopardo), len(rapida))
+            self.assertTrue(abs(len(leopardo) - len(rapida)) >= 2
+                            or sum(abs(a - b) for a, b in zip(leopardo[:n], rapida[:n])) > 200 * n,
+                            "08 and 09 sound the same: %d and %d blocks" % (len(leopardo), len(rapida)))
+        lr.desk.close(lr.win("zbfm01"))
+        self.assertEqual(lr.app.wait(), 0, lr.app.output())
+
+    def test_the_sound_server_going_away_stops_nothing_else(self):
+        desktop = session.Session().start()  # a desktop of its own: its sound server is stopped
+        self.addCleanup(desktop.stop)
+        lr = Learner(self, x11.Desktop(desktop.env))
+        lr.go("zbfm01")
+        spoken(lr, "zbfm03")
+        pulse = next(proc for name, proc in desktop._procs if name == "pulseaudio")
+        pulse.terminate()
+        pulse.wait(session.STOP_DEADLINE)
+        lr.click("zbfm03", SPEAKER)
+        lr.go("zbfm03")
+        lr.click("zbfm04", SPEAKER)
+        lr.go("zbfm04")
+        self.assertTrue(lr.app.running())
+        lr.desk.close(lr.win("zbfm01"))
+        self.assertEqual(lr.app.wait(), 0, lr.app.output())
+
+
+if __name__ == "__main__":
+    unittest.main()
