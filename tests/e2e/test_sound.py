@@ -75,6 +75,19 @@ class SoundTest(unittest.TestCase):
         lr.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
 
+    def test_without_any_sound_server_the_lesson_starts_and_the_speaker_is_silent(self):
+        desk = x11.Desktop(session.shared().env)
+        env = dict(desk.env, PULSE_SERVER="unix:/nonexistent/dulbet-no-sound-server")
+        lr = Learner(self, desk, env=env)
+        lr.go("zbfm01")
+        lr.click("zbfm03", SPEAKER)
+        lr.click("zbfm03", SPEAKER)
+        lr.go("zbfm03")
+        lr.win("zbfm04")
+        self.assertTrue(lr.app.running())
+        lr.desk.close(lr.win("zbfm01"))
+        self.assertEqual(lr.app.wait(), 0, lr.app.output())
+
 
 if __name__ == "__main__":
     unittest.main()
