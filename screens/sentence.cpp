@@ -2,8 +2,8 @@
 
 namespace dulbet {
 
-SentenceScreen::SentenceScreen(Lesson &lesson, ScreenSpec spec, std::string_view startText, std::string_view model)
-    : Screen(lesson, std::move(spec)), startText_(startText), model_(model)
+SentenceScreen::SentenceScreen(Lesson &lesson, ScreenLayout layout, std::string_view startText, std::string_view model)
+    : Screen(lesson, std::move(layout)), startText_(startText), model_(model)
 {
 }
 
@@ -31,10 +31,10 @@ void SentenceScreen::check(std::initializer_list<int> buttons, bool hasForward)
     setVisible(name("pn", 52), true);
 }
 
-std::vector<ElementSpec> SentenceScreen::scatteredPieces(int SS)
+std::vector<ElementLayout> SentenceScreen::scatteredPieces(int SS)
 {
     auto piece = [SS](int n, Rect r, const char *caption) {
-        return ElementSpec{.name = elementName("pn", SS, n), .kind = Kind::Panel, .rect = r, .text = caption,
+        return ElementLayout{.name = elementName("pn", SS, n), .kind = Kind::Panel, .rect = r, .text = caption,
                            .font = calibri19};
     };
     return {

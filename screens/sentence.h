@@ -17,10 +17,10 @@ public:
 
     // The word pieces and the check button of the two longer sentences, which
     // stand scattered, not in sentence order.
-    static std::vector<ElementSpec> scatteredPieces(int screen);
+    static std::vector<ElementLayout> scatteredPieces(int screen);
 
 protected:
-    SentenceScreen(Lesson &lesson, ScreenSpec spec, std::string_view startText, std::string_view model);
+    SentenceScreen(Lesson &lesson, ScreenLayout layout, std::string_view startText, std::string_view model);
     // Elements: label 01 the sentence, label 02 the model sentence, picture 02
     // the thumbs-up and 03 the thumbs-down badge, 51 forward and 52 back.
     void addPiece(std::string_view piece);

@@ -33,7 +33,7 @@ std::vector<std::string> vocabularySoundFiles()
     return files;
 }
 
-static ScreenSpec layout(const VocabularyRow &row)
+static ScreenLayout layout(const VocabularyRow &row)
 {
     const int SS = row.screen;
     const bool sizeable = SS == 5;

@@ -2,7 +2,7 @@
 
 namespace dulbet {
 
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
     return {1, {194, 372}, Frame::FixedDialog, tahoma11, {
         {.name = "zbim0101", .kind = Kind::PictureBox, .rect = {49, 33, 105, 105}, .picture = Picture::Star},

@@ -3,7 +3,7 @@
 namespace dulbet {
 
 // The four name panels take the screen's own font.
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
     return {12, {194, 372}, Frame::FixedDialog, calibri24, {
         {.name = "zbim1201", .kind = Kind::PictureBox, .rect = {40, 16, 121, 153}, .picture = Picture::Lion},

@@ -3,7 +3,7 @@
 namespace dulbet {
 
 // The thumbs-down badge stands 8 pixels above where the thumbs-up badge does.
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
     return {13, {194, 372}, Frame::FixedDialog, tahoma11, {
         {.name = "zbim1301", .kind = Kind::PictureBox, .rect = {8, 40, 178, 121}, .picture = Picture::Turtle},

@@ -4,7 +4,7 @@ namespace dulbet {
 
 // The thumbs-up badge is created after the thumbs-down badge at the same place,
 // so it is drawn over it.
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
     return {14, {194, 372}, Frame::FixedDialog, tahoma11, {
         {.name = "zbim1403", .kind = Kind::PictureBox, .rect = {64, 111, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},

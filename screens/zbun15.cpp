@@ -2,7 +2,7 @@
 
 namespace dulbet {
 
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
     return {15, {194, 372}, Frame::FixedDialog, tahoma11, {
         {.name = "zbim1503", .kind = Kind::PictureBox, .rect = {72, 111, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},

@@ -2,7 +2,7 @@
 
 namespace dulbet {
 
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
     return {16, {394, 172}, Frame::FixedDialog, tahoma11, {
         {.name = "zbla1601", .kind = Kind::Label, .rect = {105, 134, 160, 23}, .text = "Leopardo est............", .font = calibri19},

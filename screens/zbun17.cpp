@@ -2,9 +2,9 @@
 
 namespace dulbet {
 
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
-    ScreenSpec spec{17, {394, 172}, Frame::FixedDialog, tahoma11, {
+    ScreenLayout table{17, {394, 172}, Frame::FixedDialog, tahoma11, {
         {.name = "zbla1701", .kind = Kind::Label, .rect = {89, 134, 136, 23}, .text = "Muso est.............", .font = calibri19},
         {.name = "zbim1702", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
         {.name = "zbim1703", .kind = Kind::PictureBox, .rect = {175, 64, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
@@ -13,8 +13,8 @@ static ScreenSpec layout()
         {.name = "zbpn1751", .kind = Kind::Panel, .rect = {329, 123, 57, 41}, .text = ">", .font = calibri24, .visible = false},
     }};
     for (auto &piece : SentenceScreen::scatteredPieces(17))
-        spec.elements.push_back(std::move(piece));
-    return spec;
+        table.elements.push_back(std::move(piece));
+    return table;
 }
 
 Tzbfm17::Tzbfm17(Lesson &lesson) : SentenceScreen(lesson, layout(), "Muso est", "Muso estas malgranda besto")

@@ -2,9 +2,9 @@
 
 namespace dulbet {
 
-static ScreenSpec layout()
+static ScreenLayout layout()
 {
-    ScreenSpec spec{18, {394, 172}, Frame::FixedDialog, tahoma11, {
+    ScreenLayout table{18, {394, 172}, Frame::FixedDialog, tahoma11, {
         {.name = "zbla1801", .kind = Kind::Label, .rect = {89, 134, 178, 23}, .text = "Elefanto ne est.............", .font = calibri19},
         {.name = "zbim1802", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
         {.name = "zbim1803", .kind = Kind::PictureBox, .rect = {175, 64, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
@@ -12,8 +12,8 @@ static ScreenSpec layout()
         {.name = "zbpn1852", .kind = Kind::Panel, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
     }};
     for (auto &piece : SentenceScreen::scatteredPieces(18))
-        spec.elements.push_back(std::move(piece));
-    return spec;
+        table.elements.push_back(std::move(piece));
+    return table;
 }
 
 Tzbfm18::Tzbfm18(Lesson &lesson) : SentenceScreen(lesson, layout(), "Elefanto ne est", "Elefanto ne estas malgranda besto")

@@ -28,7 +28,7 @@ inline const Font calibri32Italic{"Calibri", 32, true};
 inline const Font tahoma11{"Tahoma", 11};
 
 // One row of a screen's layout table.
-struct ElementSpec {
+struct ElementLayout {
     std::string name;
     Kind kind = Kind::Panel;
     Rect rect;
@@ -57,17 +57,17 @@ private:
 };
 
 struct Element {
-    explicit Element(ElementSpec s) : spec(std::move(s)), rect(spec.rect), visible(spec.visible), text(spec.text) {}
+    explicit Element(ElementLayout s) : layout(std::move(s)), rect(layout.rect), visible(layout.visible), text(layout.text) {}
 
-    const ElementSpec spec;
+    const ElementLayout layout;
     Rect rect;               // a label's size follows its caption
     bool visible;
     std::string text;        // a label's current caption
     std::function<void()> click;
     std::unique_ptr<SoundElement> sound;
 
-    const std::string &name() const { return spec.name; }
-    Kind kind() const { return spec.kind; }
+    const std::string &name() const { return layout.name; }
+    Kind kind() const { return layout.kind; }
     bool clickable() const { return kind() == Kind::Panel || kind() == Kind::PictureBox; }
     bool takesFocus() const { return kind() == Kind::TextBox; }
 };

@@ -38,10 +38,10 @@ void SoundElement::play()
     lastResult_ = device_->play();
 }
 
-Screen::Screen(Lesson &lesson, ScreenSpec spec) : lesson_(lesson), spec_(std::move(spec))
+Screen::Screen(Lesson &lesson, ScreenLayout layout) : lesson_(lesson), layout_(std::move(layout))
 {
-    elements_.reserve(spec_.elements.size());
-    for (const auto &e : spec_.elements) {
+    elements_.reserve(layout_.elements.size());
+    for (const auto &e : layout_.elements) {
         elements_.emplace_back(e);
         if (e.kind == Kind::Sound)
             elements_.back().sound = std::make_unique<SoundElement>();
@@ -76,7 +76,7 @@ void Screen::openSounds()
 {
     for (auto &e : elements_)
         if (e.sound)
-            e.sound->open(lesson_.sounds(), lesson_.soundFolder() + e.spec.soundFile);
+            e.sound->open(lesson_.sounds(), lesson_.soundFolder() + e.layout.soundFile);
 }
 
 void Screen::closeSounds()
@@ -96,7 +96,7 @@ void Screen::setVisible(std::string_view name, bool visible)
 void Screen::setCaption(std::string_view name, std::string text)
 {
     Element &e = element(name);
-    const Font &font = e.spec.font.family.empty() ? spec_.font : e.spec.font;
+    const Font &font = e.layout.font.family.empty() ? layout_.font : e.layout.font;
     const Size size = lesson_.host().textSize(font, text);
     e.text = std::move(text);
     e.rect.width = size.width;

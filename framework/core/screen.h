@@ -15,12 +15,12 @@ class Lesson;
 
 enum class Frame { FixedDialog, Sizeable };
 
-struct ScreenSpec {
+struct ScreenLayout {
     int number = 0;
     Size client{194, 372};
     Frame frame = Frame::FixedDialog;
     Font font = tahoma11;
-    std::vector<ElementSpec> elements; // in creation order
+    std::vector<ElementLayout> elements; // in creation order
 };
 
 // "03" for screen 3: every name that carries a screen number uses two digits.
@@ -30,18 +30,18 @@ std::string elementName(std::string_view kindCode, int screen, int element);
 
 class Screen {
 public:
-    Screen(Lesson &lesson, ScreenSpec spec);
+    Screen(Lesson &lesson, ScreenLayout layout);
     virtual ~Screen();
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
 
-    int number() const { return spec_.number; }
+    int number() const { return layout_.number; }
     std::string className() const { return "Tzbfm" + twoDigits(number()); }
     std::string instanceName() const { return "zbfm" + twoDigits(number()); }
     static constexpr std::string_view caption = "Esperanto";
-    Size clientSize() const { return spec_.client; }
-    Frame frame() const { return spec_.frame; }
-    const Font &font() const { return spec_.font; }
+    Size clientSize() const { return layout_.client; }
+    Frame frame() const { return layout_.frame; }
+    const Font &font() const { return layout_.font; }
 
     std::vector<Element> &elements() { return elements_; }
     const std::vector<Element> &elements() const { return elements_; }
@@ -89,7 +89,7 @@ protected:
 private:
     friend class Lesson;
     Lesson &lesson_;
-    ScreenSpec spec_;
+    ScreenLayout layout_;
     std::vector<Element> elements_;
     bool visible_ = false;
     std::optional<Point> position_;

@@ -57,10 +57,10 @@ void ScreenWindow::addElement(Element &e)
         w = new PanelButton(this, qstr(e.text), onClick);
         break;
     case Kind::PictureBox:
-        w = new PictureBox(this, decodePicture(e.spec.picture), onClick);
+        w = new PictureBox(this, decodePicture(e.layout.picture), onClick);
         break;
     case Kind::TextBox:
-        w = new TextBox(this, qstr(e.text), look::textColour(e.spec.colour));
+        w = new TextBox(this, qstr(e.text), look::textColour(e.layout.colour));
         break;
     case Kind::Label:
         w = new TextLabel(this, qstr(e.text));
@@ -69,8 +69,8 @@ void ScreenWindow::addElement(Element &e)
         return;
     }
     w->setObjectName(qstr(e.name()));
-    if (!e.spec.font.family.empty())
-        w->setFont(look::font(e.spec.font));
+    if (!e.layout.font.family.empty())
+        w->setFont(look::font(e.layout.font));
     QRect place(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
     if (auto *t = dynamic_cast<TextBox *>(w)) {
         // The font is set before the text lays out. A word is never broken,
