@@ -1,6 +1,5 @@
 // The lesson's life: check the display, build the screens, run the lesson.
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>

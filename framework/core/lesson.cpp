@@ -64,8 +64,8 @@ void Lesson::closeScreen(Screen &screen)
 void Lesson::showScreen(Screen &screen)
 {
     if (screen.visible_) {
+        activate(screen);
         host_.raiseWindow(screen, screen.focus_);
-        active_ = &screen;
         return;
     }
     std::optional<Point> at;

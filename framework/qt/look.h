@@ -21,12 +21,14 @@ inline QColor textColour(TextColour c)
 
 inline QFont font(const Font &f)
 {
-    QFont q(QString::fromStdString(f.family));
-    q.setPixelSize(f.pixels);
-    q.setItalic(f.italic);
-    // Where the named font is missing, a metric-compatible one stands in.
+    QFont q;
+    // Where Calibri is missing, Carlito (the same metrics) stands in.
     if (f.family == "Calibri")
         q.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
+    else
+        q.setFamily(QString::fromStdString(f.family));
+    q.setPixelSize(f.pixels);
+    q.setItalic(f.italic);
     return q;
 }
 

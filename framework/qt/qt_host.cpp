@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
+#include <algorithm>
 
 #include "framework/qt/look.h"
 #include "framework/qt/x11.h"

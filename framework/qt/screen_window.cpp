@@ -1,7 +1,6 @@
 #include "framework/qt/screen_window.h"
 
 #include <QCloseEvent>
-#include <QVariant>
 #include <algorithm>
 
 #include "framework/qt/elements.h"
