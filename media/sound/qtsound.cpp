@@ -108,12 +108,19 @@ private:
             if (!device.isFormatSupported(format))
                 return kPlayOutputRefused;
             sink_ = std::make_unique<QAudioSink>(device, format);
-            sink_->setBufferSize(format.bytesForDuration(kOutputBufferMs * 1000));
             // Queued, so the end of a clip is handled from the event loop and
             // never inside the sink's own call.
             QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
                              [this] { onOutputState(); }, Qt::QueuedConnection);
         }
+        // Asked again before every start: the sink keeps the queue length the
+        // server granted last time and asks for that on its next start. The
+        // server grants less than is asked, so the queue would shrink with
+        // every replay until it cannot take two of the sink's 20 ms periods;
+        // then the sink writes one period, waits for room that never comes
+        // (the server waits for a fuller queue before it starts playing), and
+        // the clip hangs silent, "playing" for good.
+        sink_->setBufferSize(sink_->format().bytesForDuration(kOutputBufferMs * 1000));
         source_.rearmTail();
         sink_->start(&source_);
         if (sink_->state() == QAudio::StoppedState || sink_->error() != QAudio::NoError)

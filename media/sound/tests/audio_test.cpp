@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,75 @@ std::int64_t loudSpan(const std::int16_t *s, std::int64_t n, int level)
         }
     return first < 0 ? 0 : last - first + 1;
 }
+
+// What reaches the sound server: parec on the default sink's monitor, mono
+// at the clip's rate, read as it arrives.
+class Monitor {
+public:
+    explicit Monitor(int rate)
+    {
+        rec_.start("parec", {"--raw", "--format=s16le", "--channels=1", "--latency-msec=20",
+                             "--rate=" + QString::number(rate), "-d", "@DEFAULT_MONITOR@"});
+        started_ = rec_.waitForStarted() && spinUntil([&] { pump(); return !pcm_.isEmpty(); });
+    }
+    ~Monitor()
+    {
+        rec_.terminate();
+        rec_.waitForFinished();
+    }
+    bool started() const { return started_; }
+    void pump() { pcm_ += rec_.readAllStandardOutput(); }
+    std::int64_t frames() const { return pcm_.size() / 2; }
+    const std::int16_t *at(std::int64_t frame) const
+    {
+        return reinterpret_cast<const std::int16_t *>(pcm_.constData()) + frame;
+    }
+    // The loud span of what came since `mark`, once nothing loud has come for
+    // a fifth of a second; -1 while that has not happened yet.
+    std::int64_t settledLoudSpan(std::int64_t mark, int rate, int level)
+    {
+        pump();
+        const std::int64_t n = frames() - mark;
+        std::int64_t last = -1;
+        for (std::int64_t i = n - 1; i >= 0 && last < 0; --i)
+            if (std::abs(int(at(mark)[i])) > level)
+                last = i;
+        if (last < 0 || n - last < rate / 5)
+            return -1;
+        return loudSpan(at(mark), n, level);
+    }
+    double energy(std::int64_t from) const
+    {
+        double e = 0;
+        for (std::int64_t i = from; i < frames(); ++i)
+            e += double(*at(i)) * *at(i);
+        return e;
+    }
+
+private:
+    QProcess rec_;
+    QByteArray pcm_;
+    bool started_ = false;
+};
+
+double energy(const dulbet::DecodedClip &c)
+{
+    double e = 0;
+    for (std::int16_t s : c.samples)
+        e += double(s) * s;
+    return e;
+}
+
+// Streams open on the sound server.
+int openStreams()
+{
+    QProcess p;
+    p.start("pactl", {"list", "short", "sink-inputs"});
+    p.waitForFinished();
+    return int(p.readAllStandardOutput().count('\n'));
+}
+
+const int kLevel = 32768 / 20;
 
 class RealOutput : public testing::Test {
 protected:
@@ -142,6 +212,78 @@ TEST_F(RealOutput, TheWholeWordReachesTheSoundServer)
     EXPECT_GT(heard, 0) << "silence came out";
     EXPECT_GE(heard, want - clip.sampleRate / 100) << "the word was cut short";
     EXPECT_LE(heard, want + clip.sampleRate / 100) << "more than the word came out";
+}
+
+// Each play after the end is heard in full, however often: the output is
+// closed after every play and opened afresh for the next.
+TEST_F(RealOutput, EveryClickAfterTheEndReplaysTheWholeWord)
+{
+    const std::string file = kVezir + "/leono.wma";
+    const auto clip = dulbet::decodeSoundFile(file);
+    const auto want = loudSpan(clip.samples.data(), clip.frames(), kLevel);
+    Monitor mon(clip.sampleRate);
+    ASSERT_TRUE(mon.started()) << "parec (pulseaudio-utils) is needed";
+    auto dev = sys_.open(file);
+    for (int play = 1; play <= 6; ++play) {
+        SCOPED_TRACE(testing::Message() << "play " << play);
+        mon.pump();
+        const auto mark = mon.frames();
+        ASSERT_EQ(click(*dev), 0);
+        ASSERT_TRUE(spinUntil([&] { return ended(*dev); })) << "stuck at " << dev->position();
+        std::int64_t heard = -1;
+        ASSERT_TRUE(spinUntil([&] { return (heard = mon.settledLoudSpan(mark, clip.sampleRate, kLevel)) >= 0; }))
+            << "nothing heard";
+        EXPECT_NEAR(double(heard), double(want), clip.sampleRate / 40.0);
+        ASSERT_TRUE(spinUntil([] { return openStreams() == 0; })) << "the stream stays open after the end";
+    }
+}
+
+// Clicks while the word sounds neither restart nor cut it: it is heard once, whole.
+TEST_F(RealOutput, APlayWhileItSoundsChangesNothing)
+{
+    const std::string file = kVezir + "/malrapida.wma";
+    const auto clip = dulbet::decodeSoundFile(file);
+    const auto want = loudSpan(clip.samples.data(), clip.frames(), kLevel);
+    Monitor mon(clip.sampleRate);
+    ASSERT_TRUE(mon.started());
+    auto dev = sys_.open(file);
+    const auto mark = mon.frames();
+    ASSERT_EQ(click(*dev), 0);
+    ASSERT_TRUE(spinUntil([&] { mon.pump(); return loudSpan(mon.at(mark), mon.frames() - mark, kLevel) > 0; }));
+    for (int i = 0; i < 3 && !ended(*dev); ++i) {
+        const auto before = dev->position();
+        ASSERT_EQ(click(*dev), 0);
+        EXPECT_GE(dev->position(), before);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+    std::int64_t heard = -1;
+    ASSERT_TRUE(spinUntil([&] { return (heard = mon.settledLoudSpan(mark, clip.sampleRate, kLevel)) >= 0; }));
+    EXPECT_NEAR(double(heard), double(want), clip.sampleRate / 40.0);
+}
+
+// Two devices sounding at once are mixed: what comes out carries both words'
+// energy, well above either alone.
+TEST_F(RealOutput, TwoDevicesSoundTogether)
+{
+    const auto a = dulbet::decodeSoundFile(kVezir + "/elefanto.wma");
+    const auto b = dulbet::decodeSoundFile(kVezir + "/malgranda.wma");
+    ASSERT_EQ(a.sampleRate, b.sampleRate);
+    Monitor mon(a.sampleRate);
+    ASSERT_TRUE(mon.started());
+    auto da = sys_.open(kVezir + "/elefanto.wma");
+    auto db = sys_.open(kVezir + "/malgranda.wma");
+    const auto mark = mon.frames();
+    ASSERT_EQ(click(*da), 0);
+    ASSERT_EQ(click(*db), 0);
+    ASSERT_TRUE(spinUntil([&] { return da->position() > 0 && db->position() > 0; }));
+    EXPECT_FALSE(ended(*da)) << "the first word was over before the second began";
+    ASSERT_TRUE(spinUntil([&] { return ended(*da) && ended(*db); }));
+    ASSERT_TRUE(spinUntil([&] { return mon.settledLoudSpan(mark, a.sampleRate, kLevel) >= 0; }));
+    const double heard = mon.energy(mark), ea = energy(a), eb = energy(b);
+    std::printf("energy heard %.3g, first word %.3g, second %.3g\n", heard, ea, eb);
+    EXPECT_GT(heard, 1.5 * std::max(ea, eb));
+    EXPECT_LT(heard, 1.5 * (ea + eb));
 }
 
 TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
