@@ -12,7 +12,7 @@ packages=(
   qt6-qpa-plugins libqt6multimedia6 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests
   libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   # rebuilding the pictures and the recordings
   librsvg2-bin espeak-ng ffmpeg sox
 )

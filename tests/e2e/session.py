@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""A private desktop for end-to-end runs: Xvfb, openbox and a PulseAudio server.
+"""A private desktop for end-to-end runs: Xvfb, openbox and a sound server.
+
+The sound server is PulseAudio, or with audio="pipewire" (--audio pipewire)
+PipeWire with WirePlumber and its pulse server, on a private session bus; either
+way with a null sink as the default sink, reached through PULSE_SERVER.
 
 As a module:
 
@@ -63,12 +67,20 @@ def wait_until(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+AUDIO = ("pulseaudio", "pipewire")
+
+
 class Session:
-    """Xvfb + openbox + PulseAudio with a null sink, private to one temp folder."""
+    """Xvfb + openbox + a sound server with a null sink, private to one temp folder.
+
+    audio is "pulseaudio" (also True), "pipewire", or None (also False) for no sound.
+    """
 
     def __init__(self, screen=SCREEN, audio=True, keep_logs=False):
         self.screen = screen
-        self.audio = audio
+        self.audio = "pulseaudio" if audio is True else audio or None
+        if self.audio not in AUDIO + (None,):
+            raise ValueError("audio is one of %s or None" % (AUDIO,))
         self.keep_logs = keep_logs
         self.dir = None
         self.display = None
@@ -101,8 +113,10 @@ class Session:
         try:
             self._start_x()
             self._start_wm()
-            if self.audio:
+            if self.audio == "pulseaudio":
                 self._start_pulse()
+            elif self.audio == "pipewire":
+                self._start_pipewire()
         except BaseException:
             self.stop(failed=True)
             raise
@@ -220,6 +234,52 @@ class Session:
         if "Default Sink: " + SINK not in info:
             raise RuntimeError("null sink is not the default sink:\n" + info)
 
+    def _start_pipewire(self):
+        env = self._private_env()
+        del env["DISPLAY"]
+        # A session bus of its own, as a desktop session has: WirePlumber wants one.
+        r, w = os.pipe()
+        try:
+            proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                        "--address=unix:path=%s" % os.path.join(env["XDG_RUNTIME_DIR"], "bus"),
+                                        "--print-address=%d" % w], env=env, pass_fds=(w,))
+            os.close(w)
+            w = None
+            address = b""
+            while not address.endswith(b"\n"):
+                chunk = os.read(r, 256)
+                if not chunk:
+                    self._check_alive("dbus", proc)
+                    raise RuntimeError("dbus-daemon closed --print-address without an address")
+                address += chunk
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        procs = [(name, self._spawn(name, [name], env=env))
+                 for name in ("pipewire", "wireplumber", "pipewire-pulse")]
+        self.pulse_server = "unix:" + os.path.join(env["XDG_RUNTIME_DIR"], "pulse", "native")
+        client = self.env
+
+        def ready():
+            for name, p in procs:
+                self._check_alive(name, p)
+            return subprocess.run(["pactl", "info"], env=client, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+
+        wait_until(ready, START_DEADLINE, "pipewire-pulse to accept clients")
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=" + SINK],
+                       env=client, check=True, stdout=subprocess.DEVNULL)
+
+        def default_sink():
+            # The session manager takes the new sink on in its own time.
+            subprocess.run(["pactl", "set-default-sink", SINK], env=client,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return "Default Sink: " + SINK in _run(["pactl", "info"], client)
+
+        wait_until(default_sink, START_DEADLINE, "the null sink to be the default sink", interval=0.2)
+
     def _private_env(self):
         """Environment for the servers: no user config, runtime files in the temp folder."""
         env = dict(os.environ)
@@ -238,7 +298,7 @@ class Session:
             return ""
 
     def _dump_logs(self):
-        for name in ("xvfb", "openbox", "pulseaudio"):
+        for name in ("xvfb", "openbox", "pulseaudio", "dbus", "pipewire", "wireplumber", "pipewire-pulse"):
             text = self._read_log(name).strip()
             if text:
                 sys.stderr.write("--- %s log ---\n%s\n" % (name, text))
@@ -292,7 +352,8 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     sub = ap.add_subparsers(dest="action", required=True)
     run = sub.add_parser("run", help="run CMD inside a fresh desktop and return its exit status")
-    run.add_argument("--no-audio", action="store_true", help="do not start PulseAudio")
+    run.add_argument("--no-audio", action="store_true", help="start no sound server")
+    run.add_argument("--audio", choices=AUDIO, default="pulseaudio", help="the sound server (pulseaudio)")
     run.add_argument("--keep", action="store_true", help="keep the temp folder and print the server logs")
     run.add_argument("cmd", nargs=argparse.REMAINDER, help="-- CMD [ARG...]")
     args = ap.parse_args(argv)
@@ -301,7 +362,7 @@ def main(argv=None):
         ap.error("run needs a command after --")
 
     signal.signal(signal.SIGTERM, _raise_interrupt)
-    session = Session(audio=not args.no_audio, keep_logs=args.keep)
+    session = Session(audio=None if args.no_audio else args.audio, keep_logs=args.keep)
     child = None
     try:
         session.start()

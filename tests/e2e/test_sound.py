@@ -1,6 +1,7 @@
 """The word sounds as they reach the sound server, and a program that keeps going when
 the sound server goes away."""
 
+import subprocess
 import unittest
 
 import learner
@@ -34,7 +35,39 @@ def spoken(lr, role):
     return tail[:last + 1]
 
 
+def streams(env):
+    """The program's streams open on the sound server (nothing else plays there)."""
+    out = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    return len(out.splitlines())
+
+
 class SoundTest(unittest.TestCase):
+    def replays(self, desk, role="zbfm03", times=5):
+        """Clicks role's speaker `times` times, each once the word is over and its stream
+        closed; each click must be heard, the whole word each time."""
+        lr = Learner(self, desk)
+        lr.walk(role)
+        lengths = []
+        for n in range(times):
+            with self.subTest(click=n + 1):
+                lengths.append(len(spoken(lr, role)))
+                lr.wait(lambda: streams(desk.env) == 0, "the stream to close after the word")
+        self.assertTrue(all(abs(n - lengths[0]) <= 2 for n in lengths), lengths)
+        lr.desk.close(lr.win("zbfm01"))
+        self.assertEqual(lr.app.wait(), 0, lr.app.output())
+
+    def test_a_speaker_says_its_word_on_every_click_after_the_word(self):
+        desk = x11.Desktop(session.shared().env)
+        if not desk.env.get("PULSE_SERVER"):
+            self.skipTest("desktop without sound")
+        self.replays(desk)
+
+    def test_a_speaker_says_its_word_on_every_click_under_pipewire(self):
+        desktop = session.Session(audio="pipewire").start()
+        self.addCleanup(desktop.stop)
+        self.replays(x11.Desktop(desktop.env), role="zbfm04")
+
     def test_each_vocabulary_screen_says_its_word(self):
         lr = Learner(self)
         if not lr.desk.env.get("PULSE_SERVER"):
