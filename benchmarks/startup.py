@@ -1,15 +1,25 @@
 #!/usr/bin/env python3
-"""Start-up of dulbet, with and without its sounds, as whole processes.
+"""Start-up of dulbet as whole processes, against the least a Qt program does.
 
-Starts each program repeatedly in a private Xvfb under openbox and prints how
-long it takes from exec until the title screen's window is mapped, and how much
-memory the process has touched by then (VmHWM). Prints figures; asserts nothing.
+Starts dulbet_floor (one window of the title screen's size, its background
+colour, the title's font), dulbet and dulbet_silent (no sounds, no decoder) in
+turn, many times, in a private Xvfb under openbox. For each start it takes:
 
-    python3 benchmarks/startup.py [--runs 15] [--build build]
+- the time from exec until the first window's client area shows the
+  background colour, read back from the X server (being mapped is not enough:
+  a mapped window may not have been painted yet);
+- the process's peak memory (VmHWM) at that moment, and the peak memory of any
+  process it started (the decoding helper) as long as that was seen running.
+
+Prints the median, min and max of each program and the ratios of the medians to
+the floor's, as text and as a Markdown table. Prints figures; asserts nothing.
+
+    python3 benchmarks/startup.py [--runs 15] [--build build] [--programs floor,dulbet]
 """
 import argparse
 import ctypes
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -18,65 +28,197 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import session  # noqa: E402
 
+BACKGROUND = (192, 220, 192)
+# Two corners of the 194x372 client area; neither is covered by anything on the title screen.
+PROBES = ((3, 3), (190, 368))
+DEADLINE = 20.0  # seconds for one start
+
+REPARENT_NOTIFY = 21
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+Z_PIXMAP = 2
+ALL_PLANES = ctypes.c_ulong(~0 & 0xFFFFFFFFFFFFFFFF)
+
 X = ctypes.CDLL("libX11.so.6")
 X.XOpenDisplay.restype = ctypes.c_void_p
+X.XOpenDisplay.argtypes = [ctypes.c_char_p]
 X.XDefaultRootWindow.restype = ctypes.c_ulong
 X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 X.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 X.XPending.argtypes = [ctypes.c_void_p]
 X.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 X.XConnectionNumber.argtypes = [ctypes.c_void_p]
-MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK = 19, 1 << 19
+X.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+X.XGetImage.restype = ctypes.c_void_p
+X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+X.XGetPixel.restype = ctypes.c_ulong
+X.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+X.XDestroyImage.argtypes = [ctypes.c_void_p]
+X.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+# A window that is not viewable yet answers GetImage with BadMatch; that only
+# means "not yet", so errors are ignored instead of ending the process.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+X.XSetErrorHandler(_ERROR_HANDLER)
 
 
-def time_to_window(binary, env, dpy):
-    """Seconds from exec to the first top-level map, and VmHWM in KiB then."""
-    import select
+def pixel(dpy, win, x, y):
+    """(r, g, b) at x, y of win, or None while it cannot be read."""
+    img = X.XGetImage(dpy, win, x, y, 1, 1, ALL_PLANES, Z_PIXMAP)
+    if not img:
+        return None
+    v = X.XGetPixel(img, 0, 0)
+    X.XDestroyImage(img)
+    return (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF
+
+
+def status_field(pid, field):
+    """A field of /proc/PID/status in KiB, or 0 if the process is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def libraries(pid):
+    """How many shared objects the process has mapped."""
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return len({line.split()[-1] for line in f if ".so" in line.rsplit("/", 1)[-1]})
+    except OSError:
+        return 0
+
+
+class Start:
+    """One start: painted (s or None), peak memory (KiB), the helper's peak (KiB or 0), libraries."""
+
+    def __init__(self):
+        self.painted = None
+        self.hwm = 0
+        self.helper_hwm = 0
+        self.libraries = 0
+
+
+def time_to_paint(dpy, binary, env):
     while X.XPending(dpy):
         X.XNextEvent(dpy, ctypes.create_string_buffer(192))
-    t0 = time.perf_counter()
-    proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     ev = ctypes.create_string_buffer(192)
     fd = X.XConnectionNumber(dpy)
-    elapsed = None
-    while elapsed is None and time.perf_counter() - t0 < 20:
-        if not X.XPending(dpy):
-            select.select([fd], [], [], 0.05)
-            continue
-        X.XNextEvent(dpy, ev)
-        if ctypes.c_int.from_buffer(ev).value == MAP_NOTIFY:
-            elapsed = time.perf_counter() - t0
-    hwm = 0
+    result = Start()
+    t0 = time.perf_counter()
+    proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    win = None
+    helpers = set()
     try:
-        with open(f"/proc/{proc.pid}/status") as f:
-            hwm = next(int(l.split()[1]) for l in f if l.startswith("VmHWM"))
-    except (OSError, StopIteration):
-        pass
-    proc.terminate()
-    proc.wait(10)
-    return elapsed, hwm
+        while time.perf_counter() - t0 < DEADLINE and proc.poll() is None:
+            # The window manager takes in the first window the program maps.
+            while X.XPending(dpy):
+                X.XNextEvent(dpy, ev)
+                if win is None and ctypes.c_int.from_buffer(ev).value == REPARENT_NOTIFY:
+                    win = ctypes.c_ulong.from_buffer(ev, 40).value  # XReparentEvent.window
+            if win is not None and all(pixel(dpy, win, x, y) == BACKGROUND for x, y in PROBES):
+                result.painted = time.perf_counter() - t0
+                result.hwm = status_field(proc.pid, "VmHWM")
+                result.libraries = libraries(proc.pid)
+                break
+            helpers.update(children(proc.pid))
+            for h in helpers:
+                result.helper_hwm = max(result.helper_hwm, status_field(h, "VmHWM"))
+            if win is None:
+                select.select([fd], [], [], 0.001)
+            else:
+                time.sleep(0.0005)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    return result
+
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
 
 
 def main():
-    ap = argparse.ArgumentParser()
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--runs", type=int, default=15)
-    ap.add_argument("--build", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build"))
+    ap.add_argument("--build", default=os.path.join(here, "..", "build"))
+    ap.add_argument("--programs", default="floor,dulbet,dulbet_silent",
+                    help="comma-separated; floor is dulbet_floor; a path is taken as it is")
     a = ap.parse_args()
-    programs = {"with sounds": os.path.join(a.build, "bin", "dulbet"),
-                "without sounds": os.path.join(a.build, "bin", "dulbet_silent")}
+    programs = {}
+    for name in a.programs.split(","):
+        binary = name if os.sep in name else os.path.join(
+            a.build, "bin", "dulbet_floor" if name == "floor" else name)
+        programs[name] = os.path.abspath(binary)
+
     with session.Session(audio=True) as s:
-        env = dict(os.environ, **s.env)
+        env = s.env
         dpy = X.XOpenDisplay(s.display.encode())
         X.XSelectInput(dpy, X.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
+        X.XSync(dpy, 0)
+        for binary in programs.values():  # once each, so that no run pays for a cold cache
+            time_to_paint(dpy, binary, env)
         results = {name: [] for name in programs}
-        for _ in range(a.runs):  # interleaved, so both see the same machine
+        for _ in range(a.runs):  # interleaved, so that all see the same machine
             for name, binary in programs.items():
-                results[name].append(time_to_window(binary, env, dpy))
-    for name, runs in results.items():
-        ms = sorted(r[0] * 1000 for r in runs if r[0] is not None)
-        kib = [r[1] for r in runs]
-        print(f"{name:15s} window after: median {statistics.median(ms):6.1f} ms, min {ms[0]:6.1f} ms, "
-              f"max {ms[-1]:6.1f} ms ({len(ms)} runs); peak memory then {statistics.median(kib) / 1024:5.1f} MiB")
+                results[name].append(time_to_paint(dpy, binary, env))
+        X.XCloseDisplay(dpy)
+
+    rows = []
+    for name, starts in results.items():
+        done = [r for r in starts if r.painted is not None]
+        if not done:
+            rows.append((name, None))
+            continue
+        ms = spread([r.painted * 1000 for r in done])
+        mib = spread([r.hwm / 1024 for r in done])
+        helpers = [r.helper_hwm / 1024 for r in done if r.helper_hwm]
+        rows.append((name, dict(ms=ms, mib=mib, helper=spread(helpers) if helpers else None,
+                                libs=statistics.median(r.libraries for r in done), n=len(done))))
+    floor = dict(rows).get("floor")
+
+    def ratio(v, key):
+        return " (%.2fx)" % (v / floor[key][0]) if floor else ""
+
+    print(f"{a.runs} interleaved starts each, Xvfb + openbox, exec to the title painted:")
+    for name, r in rows:
+        if r is None:
+            print(f"{name:14s} never painted")
+            continue
+        ms, mib, h = r["ms"], r["mib"], r["helper"]
+        print(f"{name:14s} painted {ms[0]:6.1f} ms{ratio(ms[0], 'ms'):9s} min {ms[1]:6.1f} max {ms[2]:6.1f}"
+              f" | peak memory {mib[0]:5.1f} MiB{ratio(mib[0], 'mib'):9s} min {mib[1]:5.1f} max {mib[2]:5.1f}"
+              f" | {r['libs']:.0f} libraries"
+              + (f" | helper {h[0]:.1f} MiB" if h else "")
+              + ("" if r["n"] == a.runs else f" | painted in {r['n']} of {a.runs}"))
+    print()
+    print("| program | painted, median (min–max) | ratio | peak memory, median (min–max) | ratio | helper's peak |")
+    print("|---|---|---|---|---|---|")
+    for name, r in rows:
+        if r is None:
+            continue
+        ms, mib, h = r["ms"], r["mib"], r["helper"]
+        print(f"| {name} | {ms[0]:.0f} ms ({ms[1]:.0f}–{ms[2]:.0f}) | {ms[0] / floor['ms'][0] if floor else 0:.2f}× "
+              f"| {mib[0]:.1f} MiB ({mib[1]:.1f}–{mib[2]:.1f}) | {mib[0] / floor['mib'][0] if floor else 0:.2f}× "
+              f"| {'%.1f MiB' % h[0] if h else '–'} |")
 
 
 if __name__ == "__main__":
