@@ -67,9 +67,15 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         files.push_back(folder + f);
     const std::unique_ptr<SoundSystem> sounds = makeSounds(program.string(), files);
 
+    // The window system is asked about each window before it is shown, and
+    // that makes the window native; its owner's children stay drawn by Qt on
+    // the owner's own surface instead of each becoming an X window.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dulbet"));
     QApplication::setDesktopFileName(QStringLiteral("dulbet"));
+    // The pictures are decoded on a second thread while the windows are built.
+    const PicturePrefetch pictures;
 
     QtHost host;
     Lesson lesson(host, *sounds, folder);

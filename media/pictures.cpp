@@ -1,15 +1,73 @@
 #include "media/pictures.h"
 
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+
 namespace dulbet {
 
-QImage decodePicture(Picture picture)
+namespace {
+
+// Each picture is decoded by whichever thread asks for it first; a thread
+// that asks while another one decodes it waits for that result.
+class DecodedPictures {
+public:
+    QImage get(Picture picture, std::stop_token stop = {})
+    {
+        const PictureInfo *info = pictureInfo(picture);
+        if (!info)
+            return {};
+        Slot &slot = slots_[std::size_t(info - pictureTable)];
+        std::unique_lock lock(mutex_);
+        if (slot.state == State::Empty) {
+            if (stop.stop_requested())
+                return {};
+            slot.state = State::Decoding;
+            lock.unlock();
+            QImage image(QStringLiteral(":/pictures/") + QString::fromUtf8(info->file.data(), qsizetype(info->file.size())));
+            lock.lock();
+            slot.image = std::move(image);
+            slot.state = State::Done;
+            done_.notify_all();
+        }
+        done_.wait(lock, [&] { return slot.state == State::Done; });
+        return slot.image;
+    }
+
+private:
+    enum class State { Empty, Decoding, Done };
+    struct Slot {
+        State state = State::Empty;
+        QImage image;
+    };
+    std::mutex mutex_;
+    std::condition_variable done_;
+    Slot slots_[std::size(pictureTable)];
+};
+
+DecodedPictures &decoded()
 {
-    const PictureInfo *info = pictureInfo(picture);
-    if (!info)
-        return {};
-    return QImage(QStringLiteral(":/pictures/") + QString::fromUtf8(info->file.data(), qsizetype(info->file.size())));
+    static DecodedPictures pictures;
+    return pictures;
 }
 
+} // namespace
+
+QImage decodePicture(Picture picture) { return decoded().get(picture); }
+
 QIcon programIcon() { return QIcon(QStringLiteral(":/pictures/dulbet.ico")); }
+
+PicturePrefetch::PicturePrefetch()
+    : worker_([](std::stop_token stop) {
+          for (const PictureInfo &info : pictureTable) {
+              if (stop.stop_requested())
+                  return;
+              decoded().get(info.picture, stop);
+          }
+      })
+{
+}
+
+PicturePrefetch::~PicturePrefetch() = default; // std::jthread asks the worker to stop, then joins it
 
 } // namespace dulbet

@@ -51,6 +51,10 @@ class WalkTest(unittest.TestCase):
                 lr.shot(role, lambda img: background_problems(img, role), "the screen's look")
 
         lr.walk("zbfm18", on_screen=on_screen)
+        # Every screen has been shown: the elements are still drawn on their
+        # screen's own surface, none has become an X window of its own.
+        for role in ("zbfm01", "zbfm18"):
+            self.assertEqual(lr.desk.children(lr.win(role)), [], "%s has child X windows" % role)
         lr.answer("zbfm18", learner.RIGHT["zbfm18"])
         for role in reversed(ROLES[1:]):
             # Going back passes every judged screen: each shows the thumbs-up and no model.

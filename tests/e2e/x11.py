@@ -216,6 +216,11 @@ class Desktop:
         return subprocess.run(["xwininfo", "-id", str(win)], env=self.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
+    def children(self, win):
+        """The X windows inside win, as ids."""
+        out = self._out("xwininfo", "-children", "-id", str(win))
+        return [int(line.split()[0], 16) for line in out.splitlines() if line.strip().startswith("0x")]
+
     def is_viewable(self, win):
         """Mapped with all its ancestors; False also when the window no longer exists."""
         out = self._out("xwininfo", "-id", str(win), check=False)
