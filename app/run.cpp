@@ -77,7 +77,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     // The pictures are decoded on a second thread while the windows are built.
     const PicturePrefetch pictures;
 
-    QtHost host;
+    QtHost host({decodePicture, programIcon});
     Lesson lesson(host, *sounds, folder);
     try {
         lesson.build(lessonScreens());

@@ -1,3 +1,155 @@
+# What the build itself holds the source to: the layers, the warnings, and a
+# lesson core free of any window system.
+#
+# Layers, lowest first. A target may link, and so include from, its own layer
+# and the layers its layer lists:
+#   app      -> screens, view, media, core
+#   screens  -> core
+#   view     -> core        (framework/qt)
+#   media    -> core        (pictures, sound)
+#   core     -> nothing     (framework/core)
+set(DULBET_LAYERS app screens view media core)
+set(DULBET_LAYER_BELOW_app screens view media core)
+set(DULBET_LAYER_BELOW_screens core)
+set(DULBET_LAYER_BELOW_view core)
+set(DULBET_LAYER_BELOW_media core)
+set(DULBET_LAYER_BELOW_core "")
+
+# One set of warnings for every target of ours. CI turns them into errors.
+option(DULBET_WERROR "Treat compiler warnings as errors" OFF)
+add_library(dulbet_warnings INTERFACE)
+target_compile_options(dulbet_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual -Wformat=2
+  # The layout tables name only the fields a row sets; the rest keep their defaults.
+  -Wno-missing-field-initializers)
+if(DULBET_WERROR)
+  target_compile_options(dulbet_warnings INTERFACE -Werror)
+endif()
+
+# dulbet_layer(<target> <layer>)
+# Puts a target of ours in its layer. The target gets our warnings and an
+# include root of its own under build/include/<target>/ that holds only the
+# headers listed among its sources, at their usual paths ("framework/core/
+# sound.h"). Nothing else of the source tree is on any include path, so a
+# header resolves only through a target that is linked, and linking upwards
+# stops the configure step: an include from a layer above cannot compile.
+function(dulbet_layer target layer)
+  if(NOT layer IN_LIST DULBET_LAYERS)
+    message(FATAL_ERROR "dulbet_layer(${target}): unknown layer ${layer}; one of ${DULBET_LAYERS}")
+  endif()
+  set_property(TARGET ${target} PROPERTY DULBET_LAYER ${layer})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  else()
+    set(scope PUBLIC)
+    target_link_libraries(${target} PRIVATE dulbet_warnings)
+  endif()
+  target_include_directories(${target} ${scope} ${CMAKE_BINARY_DIR}/include/${target})
+  set_property(GLOBAL APPEND PROPERTY DULBET_LAYERED_TARGETS ${target})
+endfunction()
+
+# Fills each layered target's include root with links to its headers.
+function(_dulbet_publish_headers target)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  if(NOT sources)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+  endif()
+  foreach(s IN LISTS sources)
+    if(NOT s MATCHES "\\.h$" OR s MATCHES "\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${abs} NORMALIZE inside)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${abs} NORMALIZE built)
+    if(NOT inside OR built)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH abs BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE rel)
+    cmake_path(GET rel PARENT_PATH reldir)
+    file(MAKE_DIRECTORY ${root}/${reldir})
+    file(CREATE_LINK ${abs} ${root}/${rel} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# Every target defined in a directory and below.
+function(_dulbet_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _dulbet_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Checked once everything is defined, so that a later link cannot slip past:
+# every compiled target of ours has a layer, links only downwards, takes our
+# warnings, and reaches into the source tree by no include path of its own.
+function(dulbet_check_layers)
+  _dulbet_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY" OR t STREQUAL "dulbet_warnings" OR t MATCHES "_resources_[0-9]+$")
+      continue()
+    endif()
+    get_target_property(layer ${t} DULBET_LAYER)
+    if(NOT layer)
+      message(FATAL_ERROR "${t} has no layer: call dulbet_layer(${t} <layer>) where it is defined")
+    endif()
+    _dulbet_publish_headers(${t})
+    set(allowed ${layer} ${DULBET_LAYER_BELOW_${layer}})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    get_target_property(ilibs ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS libs ilibs)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      if(TARGET "${l}")
+        get_target_property(other ${l} DULBET_LAYER)
+        if(other AND NOT other IN_LIST allowed)
+          message(FATAL_ERROR "${t} (${layer}) must not link ${l} (${other}): dependencies point downwards only")
+        endif()
+      endif()
+    endforeach()
+    get_target_property(dirs ${t} INCLUDE_DIRECTORIES)
+    get_target_property(idirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(d IN LISTS dirs idirs)
+      if(d MATCHES "NOTFOUND$")
+        continue()
+      endif()
+      string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" d "${d}")
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${d}" NORMALIZE inside)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${d}" NORMALIZE built)
+      if(inside AND NOT built)
+        message(FATAL_ERROR "${t} puts ${d} on its include path: headers come from the linked targets' include roots")
+      endif()
+    endforeach()
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_directory_property(current DIRECTORY ${dir} DEFINITION CMAKE_INCLUDE_CURRENT_DIR)
+    if(current)
+      message(FATAL_ERROR "${dir}: CMAKE_INCLUDE_CURRENT_DIR would put the source tree on ${t}'s include path")
+    endif()
+    # A relative include climbing out of its folder would reach any layer.
+    get_target_property(sources ${t} SOURCES)
+    foreach(s IN LISTS sources)
+      if(s MATCHES "\\$<" OR NOT s MATCHES "\\.(h|cpp)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+      if(EXISTS ${abs})
+        file(STRINGS ${abs} climbs REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\./")
+        if(climbs)
+          message(FATAL_ERROR "${abs}: ${climbs}: include by the path from the project root")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # The lesson core must stay free of any window system. This walks a target's
 # link closure at configure time and stops the build if a Qt GUI module sneaks in.
 function(dulbet_forbid_gui target)

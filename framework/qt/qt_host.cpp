@@ -10,42 +10,49 @@
 
 namespace dulbet {
 
-QtHost::QtHost() = default;
+QtHost::QtHost(PictureSource pictures) : pictures_(std::move(pictures)) {}
 
 QtHost::~QtHost()
 {
-    // Owned windows go before their owner.
-    while (!windows_.empty()) {
-        auto it = std::find_if(windows_.begin(), windows_.end(), [this](auto &p) { return p.second.get() != main_; });
-        if (it == windows_.end())
-            it = windows_.begin();
-        windows_.erase(it);
-    }
+    if (main_)
+        destroyWindow(main_.get());
 }
 
 ScreenWindow *QtHost::window(const Screen &screen) const
 {
     auto it = windows_.find(&screen);
-    return it == windows_.end() ? nullptr : it->second.get();
+    return it == windows_.end() ? nullptr : it->second;
 }
 
 void QtHost::screenBuilt(Screen &screen)
 {
     // Every screen but the first is owned by it: kept above it, no taskbar entry.
-    auto w = std::make_unique<ScreenWindow>(screen, main_);
-    if (!main_)
-        main_ = w.get();
-    windows_.emplace(&screen, std::move(w));
+    if (!main_) {
+        main_ = std::make_unique<ScreenWindow>(screen, nullptr, pictures_);
+        windows_.emplace(&screen, main_.get());
+    } else {
+        windows_.emplace(&screen, new ScreenWindow(screen, main_.get(), pictures_));
+    }
 }
 
 void QtHost::screenDestroyed(Screen &screen)
 {
-    auto it = windows_.find(&screen);
-    if (it == windows_.end())
+    if (ScreenWindow *w = window(screen))
+        destroyWindow(w);
+}
+
+void QtHost::destroyWindow(ScreenWindow *w)
+{
+    if (w == main_.get()) {
+        // Owned windows go before their owner.
+        while (windows_.size() > 1)
+            destroyWindow(std::find_if(windows_.begin(), windows_.end(), [&](auto &p) { return p.second != w; })->second);
+        windows_.clear();
+        main_.reset();
         return;
-    if (it->second.get() == main_)
-        main_ = nullptr;
-    windows_.erase(it);
+    }
+    windows_.erase(&w->screen());
+    delete w; // leaves its owner's children
 }
 
 void QtHost::elementChanged(Screen &screen, const Element &element)

@@ -5,13 +5,16 @@
 #include <memory>
 
 #include "framework/core/host.h"
+#include "framework/qt/picture_source.h"
 #include "framework/qt/screen_window.h"
 
 namespace dulbet {
 
 class QtHost : public Host {
 public:
-    QtHost();
+    explicit QtHost(PictureSource pictures);
+    QtHost(const QtHost &) = delete;
+    QtHost &operator=(const QtHost &) = delete;
     ~QtHost() override;
 
     void screenBuilt(Screen &screen) override;
@@ -28,8 +31,11 @@ public:
 
 private:
     void activate(ScreenWindow *w, const Element *focus);
-    ScreenWindow *main_ = nullptr;
-    std::map<const Screen *, std::unique_ptr<ScreenWindow>> windows_;
+    void destroyWindow(ScreenWindow *w);
+    PictureSource pictures_;
+    // The first screen's window; it owns every other window as its Qt child.
+    std::unique_ptr<ScreenWindow> main_;
+    std::map<const Screen *, ScreenWindow *> windows_; // every window, main_ included
     std::map<Frame, QMargins> frames_; // frames seen so far, by kind
     std::map<const Screen *, QMargins> margins_; // each screen's frame when it was placed
 };

@@ -5,7 +5,6 @@
 
 #include "framework/qt/elements.h"
 #include "framework/qt/look.h"
-#include "media/pictures.h"
 
 namespace dulbet {
 
@@ -17,7 +16,8 @@ static QString qstr(const std::string &s) { return QString::fromStdString(s); }
 static constexpr Qt::WindowFlags screenFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
-ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner) : QWidget(owner, screenFlags), screen_(screen)
+ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner, const PictureSource &pictures)
+    : QWidget(owner, screenFlags), screen_(screen), pictures_(pictures)
 {
     setObjectName(qstr(screen.instanceName()));
     setWindowTitle(QString::fromUtf8(Screen::caption.data(), qsizetype(Screen::caption.size())));
@@ -30,7 +30,7 @@ ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner) : QWidget(owner, scre
     const QSize client(screen.clientSize().width, screen.clientSize().height);
     if (screen.frame() == Frame::Sizeable) {
         resize(client);
-        setWindowIcon(programIcon());
+        setWindowIcon(pictures_.programIcon());
     } else {
         setFixedSize(client);
     }
@@ -56,7 +56,7 @@ void ScreenWindow::addElement(Element &e)
         w = new PanelButton(this, qstr(e.text), onClick);
         break;
     case Kind::PictureBox:
-        w = new PictureBox(this, decodePicture(e.layout.picture), onClick);
+        w = new PictureBox(this, pictures_.decode(e.layout.picture), onClick);
         break;
     case Kind::TextBox:
         w = new TextBox(this, qstr(e.text), look::textColour(e.layout.colour));

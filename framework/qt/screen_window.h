@@ -6,12 +6,14 @@
 #include <string>
 
 #include "framework/core/screen.h"
+#include "framework/qt/picture_source.h"
 
 namespace dulbet {
 
 class ScreenWindow : public QWidget {
 public:
-    ScreenWindow(Screen &screen, QWidget *owner);
+    // A window with an owner is the owner's Qt child and is deleted with it.
+    ScreenWindow(Screen &screen, QWidget *owner, const PictureSource &pictures);
     Screen &screen() { return screen_; }
     QWidget *widgetFor(const Element &element) const;
     void update(const Element &element);
@@ -23,6 +25,7 @@ protected:
 private:
     void addElement(Element &element);
     Screen &screen_;
+    const PictureSource &pictures_;
     std::map<std::string, QWidget *, std::less<>> widgets_;
 };
 

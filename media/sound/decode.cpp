@@ -173,14 +173,14 @@ private:
         if (room == 0)
             return;
         const std::size_t before = out_.samples.size();
-        out_.samples.resize(before + static_cast<std::size_t>(room) * out_.channels);
+        out_.samples.resize(before + static_cast<std::size_t>(room) * static_cast<std::size_t>(out_.channels));
         std::uint8_t *dst = reinterpret_cast<std::uint8_t *>(out_.samples.data() + before);
         const int got = swr_convert(swr_.get(), &dst, room, in, inFrames);
         if (got < 0) {
             out_.samples.resize(before);
             failAv(path_, got);
         }
-        out_.samples.resize(before + static_cast<std::size_t>(got) * out_.channels);
+        out_.samples.resize(before + static_cast<std::size_t>(got) * static_cast<std::size_t>(out_.channels));
         if (out_.frames() > maxFrames_)
             fail(path_, "the clip is longer than " + std::to_string(kMaxClipSeconds) + " seconds");
     }

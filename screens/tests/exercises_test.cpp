@@ -24,8 +24,9 @@ TEST_P(ExerciseTest, LeavesTheScreenAsDescribed)
     for (const auto &c : x.clicks)
         click(x.screen, c);
     EXPECT_EQ(shown(x.screen), x.shown);
-    if (x.sentence)
+    if (x.sentence) {
         EXPECT_EQ(lesson.screen(x.screen).element(elementName("la", x.screen, 1)).text, x.sentence);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Quizzes, ExerciseTest, ::testing::Values(
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Quizzes, ExerciseTest, ::testing::Values(
     Exercise{"tortoise mouse", 13, {"zbpn1303"}, {"zbim1301", "zbim1303", "zbpn1304", "zbpn1352", "zbpn1351"}},
     Exercise{"tortoise leopard", 13, {"zbpn1301"}, {"zbim1301", "zbim1303", "zbpn1304", "zbpn1352", "zbpn1351"}},
     Exercise{"unanswered", 13, {}, {"zbim1301", "zbpn1301", "zbpn1302", "zbpn1303"}}),
-    [](const auto &info) { return std::to_string(info.index); });
+    [](const auto &param) { return std::to_string(param.index); });
 
 INSTANTIATE_TEST_SUITE_P(Questions, ExerciseTest, ::testing::Values(
     Exercise{"tortoise fast: no", 14, {"zbpn1402"}, {"zbim1402", "zbmm1401", "zbpn1402", "zbpn1452", "zbpn1451"}},
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Questions, ExerciseTest, ::testing::Values(
              {"zbim1403", "zbim1402", "zbmm1401", "zbpn1402", "zbpn1452", "zbpn1451"}},
     Exercise{"mouse small: yes", 15, {"zbpn1501"}, {"zbim1502", "zbmm1501", "zbpn1501", "zbpn1552", "zbpn1551"}},
     Exercise{"mouse small: no", 15, {"zbpn1502"}, {"zbim1503", "zbmm1501", "zbpn1501", "zbpn1552", "zbpn1551"}}),
-    [](const auto &info) { return std::to_string(info.index); });
+    [](const auto &param) { return std::to_string(param.index); });
 
 const Names judged16Right{"zbla1601", "zbim1602", "zbpn1652", "zbpn1651"};
 const Names judged16Wrong{"zbla1601", "zbim1603", "zbla1602", "zbpn1652", "zbpn1651"};
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Sentences, ExerciseTest, ::testing::Values(
              "Elefanto ne estas malgranda besto"},
     Exercise{"18 wrong", 18, {"zbpn1802", "zbpn1809"}, {"zbla1801", "zbim1803", "zbla1802", "zbpn1852"},
              "Elefanto ne esto"}),
-    [](const auto &info) { return std::to_string(info.index); });
+    [](const auto &param) { return std::to_string(param.index); });
 
 TEST_F(LessonTest, TheSentenceLabelGrowsWithItsCaption)
 {

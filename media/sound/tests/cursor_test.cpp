@@ -73,8 +73,9 @@ TEST_P(ClickRules, LeaveTheClipWhereExpected)
     EXPECT_EQ(last, GetParam().lastClick);
     EXPECT_EQ(c.position(), GetParam().position);
     EXPECT_EQ(c.playing(), GetParam().playing);
-    if (c.playing())
+    if (c.playing()) {
         EXPECT_EQ(c.take(1).first, GetParam().position == kLen - 1 ? kLen : GetParam().position);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,7 +21,7 @@ namespace {
 
 class ViewTest : public ::testing::Test {
 protected:
-    QtHost host;
+    QtHost host{{decodePicture, programIcon}};
     dulbet::testing::FakeSounds sounds;
     Lesson lesson{host, sounds, "/vezir/"};
 
@@ -160,10 +160,12 @@ TEST_F(ViewTest, PicturesAreShrunkToTheirDrawnSize)
         const int midX = c.box.left() + c.drawn.width() / 2, midY = c.box.top() + c.drawn.height() / 2;
         EXPECT_NE(img.pixelColor(last.x(), midY), moneyGreen) << c.screen;
         EXPECT_NE(img.pixelColor(midX, last.y()), moneyGreen) << c.screen;
-        if (c.drawn.width() < c.box.width())
+        if (c.drawn.width() < c.box.width()) {
             EXPECT_EQ(img.pixelColor(last.x() + 1, midY), moneyGreen) << c.screen;
-        if (c.drawn.height() < c.box.height())
+        }
+        if (c.drawn.height() < c.box.height()) {
             EXPECT_EQ(img.pixelColor(midX, last.y() + 1), moneyGreen) << c.screen;
+        }
     }
 }
 
