@@ -1,12 +1,12 @@
-// The Qt layer on the offscreen platform: what the learner sees and how a
-// click reaches the lesson.
+// The lesson's screens as the Qt layer draws them, on the offscreen platform:
+// what the learner sees.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTest>
 
 #include "framework/core/lesson.h"
 #include "framework/qt/look.h"
@@ -19,7 +19,7 @@ using namespace dulbet;
 
 namespace {
 
-class ViewTest : public ::testing::Test {
+class LookTest : public ::testing::Test {
 protected:
     QtHost host{{decodePicture, programIcon}};
     dulbet::testing::FakeSounds sounds;
@@ -38,53 +38,13 @@ protected:
         lesson.showScreen(lesson.screen(n));
         return window(n)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    static void send(QWidget *w, QEvent::Type type, QPoint at)
-    {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-    void clickOn(int n, const char *name)
-    {
-        QWidget *w = widget(n, name);
-        send(w, QEvent::MouseButtonPress, {5, 5});
-        send(w, QEvent::MouseButtonRelease, {5, 5});
-    }
+    void clickOn(int n, const char *name) { QTest::mouseClick(widget(n, name), Qt::LeftButton, {}, {5, 5}); }
     std::string label(int n, const char *name) { return lesson.screen(n).element(name).text; }
 };
 
 const QColor moneyGreen(192, 220, 192);
 
-TEST_F(ViewTest, AClickIsAPressAndAReleaseInside)
-{
-    lesson.showScreen(lesson.screen(16));
-    QWidget *o = widget(16, "zbpn1602");
-    send(o, QEvent::MouseButtonPress, {5, 5});
-    send(o, QEvent::MouseButtonRelease, {60, 5}); // released outside: nothing
-    EXPECT_EQ(label(16, "zbla1601"), "Leopardo est............");
-    // Qt delivers a double click as press, release, press, double click, release.
-    send(o, QEvent::MouseButtonPress, {5, 5});
-    send(o, QEvent::MouseButtonRelease, {5, 5});
-    send(o, QEvent::MouseButtonPress, {5, 5});
-    send(o, QEvent::MouseButtonDblClick, {5, 5});
-    send(o, QEvent::MouseButtonRelease, {5, 5});
-    EXPECT_EQ(label(16, "zbla1601"), "Leopardo esto");
-    clickOn(16, "zbpn1602");
-    EXPECT_EQ(label(16, "zbla1601"), "Leopardo estoo");
-}
-
-TEST_F(ViewTest, PanelsAndPicturesNeverTakeTheFocus)
-{
-    lesson.showScreen(lesson.screen(14));
-    QWidget *memo = widget(14, "zbmm1401");
-    EXPECT_EQ(window(14)->focusWidget(), memo);
-    clickOn(14, "zbpn1401");
-    EXPECT_EQ(window(14)->focusWidget(), memo);
-    EXPECT_EQ(widget(14, "zbpn1402")->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(widget(14, "zbim1403")->focusPolicy(), Qt::NoFocus);
-}
-
-TEST_F(ViewTest, TextBoxesHoldTheirLinesExactly)
+TEST_F(LookTest, TextBoxesHoldTheirLinesExactly)
 {
     auto *memo = qobject_cast<QPlainTextEdit *>(widget(14, "zbmm1401"));
     ASSERT_TRUE(memo);
@@ -95,7 +55,7 @@ TEST_F(ViewTest, TextBoxesHoldTheirLinesExactly)
 
 // Every line of every text box fits on one line of its box, the title's
 // "movrika" included, which is wider than its box's width in the table.
-TEST_F(ViewTest, NoLineOfTheLessonWraps)
+TEST_F(LookTest, NoLineOfTheLessonWraps)
 {
     const std::pair<int, const char *> boxes[] = {{1, "Memo1"}, {3, "zbmm0301"}, {4, "zbmm0401"}, {5, "zbmm0501"},
         {6, "zbmm0601"}, {7, "zbmm0701"}, {8, "zbmm0801"}, {9, "zbmm0901"}, {10, "zbmm1001"}, {11, "zbmm1101"},
@@ -112,7 +72,7 @@ TEST_F(ViewTest, NoLineOfTheLessonWraps)
     }
 }
 
-TEST_F(ViewTest, TheSentenceLabelSizesItselfToItsCaption)
+TEST_F(LookTest, TheSentenceLabelSizesItselfToItsCaption)
 {
     lesson.showScreen(lesson.screen(16));
     clickOn(16, "zbpn1601");
@@ -122,7 +82,7 @@ TEST_F(ViewTest, TheSentenceLabelSizesItselfToItsCaption)
     EXPECT_EQ(widget(16, "zbla1601")->geometry(), QRect(105, 134, 164, 23));
 }
 
-TEST_F(ViewTest, BackgroundBevelAndTheStarAtItsOwnSize)
+TEST_F(LookTest, BackgroundBevelAndTheStarAtItsOwnSize)
 {
     const QImage img = shot(1);
     EXPECT_EQ(img.size(), QSize(194, 372));
@@ -142,7 +102,7 @@ TEST_F(ViewTest, BackgroundBevelAndTheStarAtItsOwnSize)
 }
 
 // Where a box's picture ends: the last drawn column and row, anchored top-left.
-TEST_F(ViewTest, PicturesAreShrunkToTheirDrawnSize)
+TEST_F(LookTest, PicturesAreShrunkToTheirDrawnSize)
 {
     struct Case { int screen; QRect box; QSize drawn; };
     const Case cases[] = {
@@ -169,7 +129,7 @@ TEST_F(ViewTest, PicturesAreShrunkToTheirDrawnSize)
     }
 }
 
-TEST_F(ViewTest, BothBadgesOnTheQuestionLeaveAStripOfThumbsDown)
+TEST_F(LookTest, BothBadgesOnTheQuestionLeaveAStripOfThumbsDown)
 {
     lesson.showScreen(lesson.screen(14));
     clickOn(14, "zbpn1401"); // "jes": wrong
@@ -190,7 +150,7 @@ TEST_F(ViewTest, BothBadgesOnTheQuestionLeaveAStripOfThumbsDown)
     EXPECT_EQ(both.pixelColor(64 + 57, 130), moneyGreen);
 }
 
-TEST_F(ViewTest, TheQuizBadgesStandAtTheirOwnHeights)
+TEST_F(LookTest, TheQuizBadgesStandAtTheirOwnHeights)
 {
     lesson.showScreen(lesson.screen(13));
     clickOn(13, "zbpn1303"); // wrong: thumbs-down at 167

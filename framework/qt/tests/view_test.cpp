@@ -1,0 +1,114 @@
+// The Qt layer on the offscreen platform, on two small screens of its own:
+// how a click reaches the lesson, where the focus stays, where the pictures
+// come from.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "framework/core/lesson.h"
+#include "framework/qt/qt_host.h"
+#include "framework/tests/fakes.h"
+
+using namespace dulbet;
+
+namespace {
+
+// A panel that counts its clicks, a picture and a text box; screen 1 is the
+// owner, screen 2 the sizeable one.
+class CountingScreen final : public Screen {
+public:
+    CountingScreen(Lesson &lesson, int number, Frame frame) : Screen(lesson, layout(number, frame))
+    {
+        onClick("pn", &CountingScreen::count);
+    }
+    void count() { ++clicks; }
+    int clicks = 0;
+
+private:
+    static ScreenLayout layout(int number, Frame frame)
+    {
+        return {number, {194, 372}, frame, tahoma11, {
+            {.name = "im", .kind = Kind::PictureBox, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
+            {.name = "mm", .kind = Kind::TextBox, .rect = {8, 120, 150, 60}, .text = "one\ntwo"},
+            {.name = "pn", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = ">"},
+        }};
+    }
+};
+
+const QColor starColour(200, 30, 40);
+
+class ViewTest : public ::testing::Test {
+protected:
+    std::vector<Picture> decoded;
+    QIcon icon{QPixmap(16, 16)};
+    QtHost host{{[this](Picture p) {
+                     decoded.push_back(p);
+                     QImage img(100, 95, QImage::Format_RGB32);
+                     img.fill(starColour);
+                     return img;
+                 },
+                 [this] { return icon; }}};
+    dulbet::testing::FakeSounds sounds;
+    Lesson lesson{host, sounds, "/vezir/"};
+
+    void SetUp() override
+    {
+        auto screen = [](int number, Frame frame) -> Lesson::Builder {
+            return [=](Lesson &l) { return std::make_unique<CountingScreen>(l, number, frame); };
+        };
+        lesson.build({screen(1, Frame::FixedDialog), screen(2, Frame::Sizeable)});
+        lesson.start();
+        lesson.showScreen(lesson.screen(2));
+    }
+    ScreenWindow *window() { return host.window(lesson.screen(2)); }
+    QWidget *widget(const char *name) { return window()->findChild<QWidget *>(QString::fromLatin1(name)); }
+    int clicks() { return static_cast<CountingScreen &>(lesson.screen(2)).clicks; }
+};
+
+TEST_F(ViewTest, AClickIsAPressAndAReleaseInside)
+{
+    QWidget *pn = widget("pn");
+    QTest::mousePress(pn, Qt::LeftButton, {}, {5, 5});
+    QTest::mouseRelease(pn, Qt::LeftButton, {}, {60, 5}); // released outside: nothing
+    EXPECT_EQ(clicks(), 0);
+    // Qt delivers a double click as press, release, press, double click, release.
+    QTest::mouseClick(pn, Qt::LeftButton, {}, {5, 5});
+    QTest::mousePress(pn, Qt::LeftButton, {}, {5, 5});
+    QTest::mouseDClick(pn, Qt::LeftButton, {}, {5, 5});
+    QTest::mouseRelease(pn, Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(clicks(), 1);
+    QTest::mouseClick(pn, Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(clicks(), 2);
+}
+
+TEST_F(ViewTest, PanelsAndPicturesNeverTakeTheFocus)
+{
+    QWidget *memo = widget("mm");
+    EXPECT_EQ(window()->focusWidget(), memo);
+    QTest::mouseClick(widget("pn"), Qt::LeftButton, {}, {5, 5});
+    QTest::mouseClick(widget("im"), Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(window()->focusWidget(), memo);
+    EXPECT_EQ(widget("pn")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(widget("im")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(ViewTest, PicturesAndTheIconComeFromTheSourcePassedIn)
+{
+    EXPECT_EQ(decoded, (std::vector<Picture>{Picture::Star, Picture::Star}));
+    const QImage img = window()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(8, 8), starColour);
+    EXPECT_EQ(img.pixelColor(8 + 99, 8 + 94), starColour);
+    EXPECT_EQ(window()->windowIcon().cacheKey(), icon.cacheKey());
+    EXPECT_NE(host.window(lesson.screen(1))->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
