@@ -41,13 +41,14 @@ static std::filesystem::path programFolder(const char *argv0)
     return exe.parent_path();
 }
 
-// The word sounds lie in share/dulbet/vezir beside the program's bin folder.
+// The word sounds lie where they are installed, found from the program's folder
+// (in an installation and in the build tree alike).
 static std::string soundFolder(const std::filesystem::path &program)
 {
 #ifdef Q_OS_WIN
     return "c:\\vezir\\";
 #else
-    return (program / ".." / "share" / "dulbet" / "vezir").lexically_normal().string() + "/";
+    return (program / DULBET_VEZIR_FROM_BIN).lexically_normal().string() + "/";
 #endif
 }
 

@@ -12,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${1:-$here/vezir}
 
-words=(leono elefanto granda muso malgranda leopardo rapida testudo malrapida)
+mapfile -t words < <(grep -v '^#' "$here/vezir/words.txt")
 
 rate_wpm=120         # espeak-ng's default is 175 words per minute
 sample_rate=22050

@@ -16,9 +16,10 @@ struct VocabularyRow {
     Rect textBox;
     std::string_view line1;
     std::string_view line2;
-    std::string_view soundFile;
     int back;
     int forward;
+    Size client{194, 372};
+    Frame frame = Frame::FixedDialog;
 };
 
 const VocabularyRow &vocabularyRow(int screen);

@@ -46,14 +46,10 @@ public:
     void open(SoundSystem &system, const std::string &path);
     void play();
     void close() { device_.reset(); }
-    bool isOpen() const { return device_ != nullptr; }
-    int lastResult() const { return lastResult_; }
-    const std::string &path() const { return path_; }
 
 private:
     std::unique_ptr<SoundDevice> device_;
-    std::string path_;
-    int lastResult_ = 0;
+    int lastResult_ = 0; // kept, not reported: a play the output refuses is ignored
 };
 
 struct Element {

@@ -22,7 +22,6 @@ std::string elementName(std::string_view kindCode, int screen, int element)
 
 void SoundElement::open(SoundSystem &system, const std::string &path)
 {
-    path_ = path;
     device_ = system.open(path);
 }
 

@@ -36,7 +36,6 @@ public:
     Screen &operator=(const Screen &) = delete;
 
     int number() const { return layout_.number; }
-    std::string className() const { return "Tzbfm" + twoDigits(number()); }
     std::string instanceName() const { return "zbfm" + twoDigits(number()); }
     static constexpr std::string_view caption = "Esperanto";
     Size clientSize() const { return layout_.client; }
