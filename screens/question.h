@@ -6,6 +6,9 @@
 namespace dulbet {
 
 class QuestionScreen : public Screen {
+public:
+    StepKind stepKind() const override { return StepKind::Question; }
+
 protected:
     using Screen::Screen;
     // badge: picture 02 (thumbs-up) or 03 (thumbs-down); wrongButton: 01 or 02.

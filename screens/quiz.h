@@ -6,6 +6,9 @@
 namespace dulbet {
 
 class QuizScreen : public Screen {
+public:
+    StepKind stepKind() const override { return StepKind::PictureQuiz; }
+
 protected:
     using Screen::Screen;
     // Elements: 01-03 the answers, 04 the revealed answer, picture 02 the

@@ -13,6 +13,7 @@ namespace dulbet {
 class SentenceScreen : public Screen {
 public:
     void FormShow() override;
+    StepKind stepKind() const override { return StepKind::Sentence; }
     const std::string &sentence() const { return laxx; }
 
     // The word pieces and the check button of the two longer sentences, which

@@ -29,6 +29,7 @@ std::vector<std::string> vocabularySoundFiles();
 class VocabularyScreen : public Screen {
 public:
     VocabularyScreen(Lesson &lesson, const VocabularyRow &row);
+    StepKind stepKind() const override { return StepKind::Vocabulary; }
     void zbimSS02Click(); // the speaker icon
     void zbpnSS01Click(); // ">"
     void zbpnSS02Click(); // "<"

@@ -8,6 +8,7 @@ class Tzbfm01 final : public Screen {
 public:
     explicit Tzbfm01(Lesson &lesson);
     void zbpn0101Click();
+    StepKind stepKind() const override { return StepKind::Title; }
 };
 
 } // namespace dulbet

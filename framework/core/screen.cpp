@@ -62,6 +62,18 @@ const Element &Screen::element(std::string_view name) const
     throw std::out_of_range("no element " + std::string(name) + " on " + instanceName());
 }
 
+Step Screen::step() const
+{
+    Step step{stepKind(), 0, 0};
+    for (const auto &s : lesson_.screens())
+        if (s->stepKind() == step.kind) {
+            ++step.count;
+            if (s.get() == this)
+                step.index = step.count;
+        }
+    return step;
+}
+
 void Screen::click(std::string_view name)
 {
     Element &e = element(name);

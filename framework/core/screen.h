@@ -15,6 +15,18 @@ class Lesson;
 
 enum class Frame { FixedDialog, Sizeable };
 
+// The kinds of step the lesson is made of.
+enum class StepKind { None, Title, Vocabulary, PictureQuiz, Question, Sentence };
+
+// A screen's place among the screens of its kind, in lesson order: the
+// index-th of count, counted from 1.
+struct Step {
+    StepKind kind = StepKind::None;
+    int index = 0;
+    int count = 0;
+    friend bool operator==(const Step &, const Step &) = default;
+};
+
 struct ScreenLayout {
     int number = 0;
     Size client{194, 372};
@@ -52,6 +64,9 @@ public:
     std::optional<Point> position() const { return position_; }
     // The learner moved the window.
     void moved(Point p) { if (position_) position_ = p; }
+    // Which kind of step this screen is, and its place among its kind.
+    virtual StepKind stepKind() const { return StepKind::None; }
+    Step step() const;
     // The element that holds the keyboard focus once the screen is active.
     const Element *focusElement() const { return focus_; }
 

@@ -5,8 +5,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/geometry.h"
+#include "framework/qt/accessible.h"
 #include "framework/qt/look.h"
 
 namespace dulbet {
@@ -28,7 +30,13 @@ void Clickable::mouseReleaseEvent(QMouseEvent *e)
         return;
     const bool click = pressed_ && rect().contains(e->position().toPoint());
     pressed_ = false;
-    if (click && onClick_)
+    if (click)
+        this->click();
+}
+
+void Clickable::click()
+{
+    if (onClick_)
         onClick_();
 }
 
@@ -110,8 +118,10 @@ TextLabel::TextLabel(QWidget *parent, const QString &caption) : QWidget(parent),
 
 void TextLabel::setCaption(const QString &caption)
 {
-    caption_ = caption;
+    const QString before = std::exchange(caption_, caption);
     update();
+    if (before != caption_)
+        accessibleCaptionChanged(this, before);
 }
 
 void TextLabel::paintEvent(QPaintEvent *)

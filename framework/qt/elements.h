@@ -14,6 +14,8 @@ namespace dulbet {
 class Clickable : public QWidget {
 public:
     Clickable(QWidget *parent, std::function<void()> onClick);
+    // What a click does; also what the press action of assistive technology does.
+    void click();
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
@@ -29,6 +31,7 @@ private:
 class PanelButton : public Clickable {
 public:
     PanelButton(QWidget *parent, const QString &caption, std::function<void()> onClick);
+    const QString &caption() const { return caption_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -63,6 +66,7 @@ class TextLabel : public QWidget {
 public:
     TextLabel(QWidget *parent, const QString &caption);
     void setCaption(const QString &caption);
+    const QString &caption() const { return caption_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

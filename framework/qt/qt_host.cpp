@@ -5,12 +5,13 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "framework/qt/accessible.h"
 #include "framework/qt/look.h"
 #include "framework/qt/x11.h"
 
 namespace dulbet {
 
-QtHost::QtHost(PictureSource pictures) : pictures_(std::move(pictures)) {}
+QtHost::QtHost(PictureSource pictures) : pictures_(std::move(pictures)) { installAccessibility(); }
 
 QtHost::~QtHost()
 {

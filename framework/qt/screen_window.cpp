@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <algorithm>
 
+#include "framework/qt/accessible.h"
 #include "framework/qt/elements.h"
 #include "framework/qt/look.h"
 
@@ -97,7 +98,10 @@ void ScreenWindow::update(const Element &e)
     if (auto *label = dynamic_cast<TextLabel *>(w))
         label->setCaption(qstr(e.text));
     w->setGeometry(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
+    const bool appears = e.visible && w->isHidden();
     w->setVisible(e.visible);
+    if (appears)
+        accessibleElementShown(*this, e);
 }
 
 void ScreenWindow::closeEvent(QCloseEvent *e)

@@ -1,0 +1,169 @@
+"""An accessibility bus of our own, as a desktop with a screen reader has one.
+
+`AccessibilityBus` starts a private D-Bus session bus and at-spi2-core's bus
+launcher on it; the launcher starts the accessibility bus, and the registry
+comes up on it when first asked. Its IsEnabled property is switched on, as a
+screen reader does when it starts, so toolkits expose their applications.
+
+    with AccessibilityBus(desk.env) as bus:
+        program runs with bus.env; the test reads it through atspi()
+
+`atspi()` gives GObject-introspection's Atspi bound to this bus (one bus per
+process: libatspi connects once).
+"""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+from session import wait_until, _die_with_parent
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+START_DEADLINE = 30.0
+
+
+class AccessibilityBus:
+    def __init__(self, env):
+        self.env = dict(env)
+        self.address = None  # of the accessibility bus
+        self._procs = []
+        self._dir = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        self._dir = tempfile.mkdtemp(prefix="dulbet-a11y-")
+        try:
+            self._start_session_bus()
+            self._start_launcher()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        # Each was started in a group of its own: the launcher's group holds the
+        # accessibility bus and the registry it started.
+        while self._procs:
+            proc = self._procs.pop()
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+        if self._dir:
+            subprocess.run(["rm", "-rf", self._dir])
+            self._dir = None
+
+    def log(self):
+        text = []
+        for name in ("dbus", "launcher"):
+            try:
+                with open(os.path.join(self._dir, name + ".log"), "rb") as f:
+                    text.append("--- %s ---\n%s" % (name, f.read().decode(errors="replace")[-3000:]))
+            except (OSError, TypeError):
+                pass
+        return "\n".join(text)
+
+    def _spawn(self, name, argv, **kw):
+        log = open(os.path.join(self._dir, name + ".log"), "wb")
+        proc = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True,
+                                preexec_fn=_die_with_parent, **kw)
+        log.close()
+        self._procs.append(proc)
+        return proc
+
+    def _start_session_bus(self):
+        r, w = os.pipe()
+        try:
+            proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                        "--print-address=%d" % w], pass_fds=(w,))
+            os.close(w)
+            w = None
+            address = b""
+            deadline = time.monotonic() + START_DEADLINE
+            while not address.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    raise TimeoutError("dbus-daemon did not print its address")
+                chunk = os.read(r, 256)
+                if not chunk:
+                    raise RuntimeError("dbus-daemon exited (%s):\n%s" % (proc.poll(), self.log()))
+                address += chunk
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        for var in ("AT_SPI_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
+            self.env.pop(var, None)
+
+    def _gdbus(self, *args):
+        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                               "--object-path", "/org/a11y/bus"] + list(args), env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def _start_launcher(self):
+        proc = self._spawn("launcher", [LAUNCHER, "--launch-immediately"])
+
+        def address():
+            if proc.poll() is not None:
+                raise RuntimeError("at-spi-bus-launcher exited (%s):\n%s" % (proc.returncode, self.log()))
+            out = self._gdbus("--method", "org.a11y.Bus.GetAddress")
+            # ('unix:path=...,guid=...',)
+            return out.returncode == 0 and out.stdout.split("'")[1]
+
+        self.address = wait_until(address, START_DEADLINE, "the accessibility bus")
+        set_on = self._gdbus("--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+                             "IsEnabled", "<true>")
+        if set_on.returncode != 0:
+            raise RuntimeError("could not switch accessibility on")
+
+        def registry():
+            return subprocess.run(
+                ["gdbus", "call", "--address", self.address, "--dest", "org.a11y.atspi.Registry",
+                 "--object-path", "/org/a11y/atspi/accessible/root", "--method",
+                 "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", "ChildCount"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+        wait_until(registry, START_DEADLINE, "the accessibility registry")
+
+
+_atspi = None
+
+
+def atspi(bus):
+    """The Atspi module connected to bus (the first bus asked for, for the whole process)."""
+    global _atspi
+    if _atspi is None:
+        saved = {v: os.environ.get(v) for v in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["AT_SPI_BUS_ADDRESS"] = bus.address
+        try:
+            import gi
+            gi.require_version("Atspi", "2.0")
+            from gi.repository import Atspi
+            Atspi.init()
+            # A slow machine must not turn a call into an error.
+            Atspi.set_timeout(int(START_DEADLINE * 1000), int(START_DEADLINE * 1000))
+            Atspi.get_desktop(0).get_child_count()  # connects now, while the addresses are set
+        finally:
+            for var, value in saved.items():
+                if value is None:
+                    os.environ.pop(var, None)
+                else:
+                    os.environ[var] = value
+        _atspi = Atspi
+    return _atspi
