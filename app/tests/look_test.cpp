@@ -2,6 +2,7 @@
 // what the learner sees.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -158,6 +159,137 @@ TEST_F(LookTest, TheQuizBadgesStandAtTheirOwnHeights)
     EXPECT_EQ(img.pixelColor(100, 166), moneyGreen);
     EXPECT_NE(img.pixelColor(100, 167), moneyGreen);
     EXPECT_TRUE(widget(13, "zbim1302")->isHidden());
+}
+
+// What assistive technology finds: one screen of each kind, through Qt's
+// accessibility interfaces, as the platform bridge reads them.
+struct Reading {
+    int screen;
+    const char *element; // nullptr: the window
+    QAccessible::Role role;
+    const char *name;
+    const char *description;
+    bool press;
+};
+
+const Reading readings[] = {
+    {1, nullptr, QAccessible::Window, "Esperanto", "title", false},
+    {1, "zbim0101", QAccessible::Graphic, "a green star", "", false},
+    {1, "zbpn0101", QAccessible::Button, "forward", "", true},
+    {3, nullptr, QAccessible::Window, "Esperanto", "vocabulary 1 of 9", false},
+    {3, "zbim0302", QAccessible::Button, "listen to the word", "", true},
+    {3, "zbim0301", QAccessible::Graphic, "a lion", "", false},
+    {3, "zbpn0302", QAccessible::Button, "back", "", true},
+    {11, nullptr, QAccessible::Window, "Esperanto", "vocabulary 9 of 9", false},
+    {11, "zbim1101", QAccessible::Graphic, "a tortoise", "", false},
+    {12, nullptr, QAccessible::Window, "Esperanto", "picture quiz 1 of 2", false},
+    {12, "zbim1201", QAccessible::Graphic, "a lion", "", false},
+    {12, "zbpn1202", QAccessible::Button, "leono", "", true},
+    {12, "zbim1202", QAccessible::Graphic, "right", "", false},
+    {12, "zbim1203", QAccessible::Graphic, "wrong", "", false},
+    {15, nullptr, QAccessible::Window, "Esperanto", "question 2 of 2", false},
+    {15, "zbpn1501", QAccessible::Button, "jes", "", true},
+    {15, "zbpn1551", QAccessible::Button, "forward", "", false}, // hidden until answered
+    {16, nullptr, QAccessible::Window, "Esperanto", "sentence 1 of 3", false},
+    {16, "zbpn1601", QAccessible::Button, "-as", "", true},
+    {16, "zbpn1604", QAccessible::Button, "check", "", true},
+    {16, "zbla1601", QAccessible::StaticText, "Leopardo est............", "", false},
+    {18, nullptr, QAccessible::Window, "Esperanto", "sentence 3 of 3", false},
+    {18, "zbpn1805", QAccessible::Button, "grand-", "", true},
+};
+
+class AccessibleTest : public ViewTest {
+protected:
+    QAccessibleInterface *iface(int n, const char *name)
+    {
+        QObject *o = name ? static_cast<QObject *>(widget(n, name)) : window(n);
+        return o ? QAccessible::queryAccessibleInterface(o) : nullptr;
+    }
+    // The press action as assistive technology calls it; false if not offered.
+    bool press(int n, const char *name)
+    {
+        QAccessibleActionInterface *action = iface(n, name)->actionInterface();
+        if (!action || !action->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        action->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+};
+
+TEST_F(AccessibleTest, EveryKindOfElementHasItsRoleNameAndAction)
+{
+    for (const auto &r : readings) {
+        lesson.showScreen(lesson.screen(r.screen));
+        QAccessibleInterface *a = iface(r.screen, r.element);
+        const std::string where = std::to_string(r.screen) + " " + (r.element ? r.element : "window");
+        ASSERT_TRUE(a) << where;
+        EXPECT_EQ(a->role(), r.role) << where;
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), r.name) << where;
+        EXPECT_EQ(a->text(QAccessible::Description).toStdString(), r.description) << where;
+        const QStringList actions = a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
+        EXPECT_EQ(actions.contains(QAccessibleActionInterface::pressAction()), r.press) << where;
+        if (r.role == QAccessible::Graphic)
+            EXPECT_EQ(a->imageInterface() ? a->imageInterface()->imageDescription().toStdString() : "", r.name) << where;
+    }
+}
+
+TEST_F(AccessibleTest, EsperantoTextIsMarkedAsEsperanto)
+{
+    lesson.showScreen(lesson.screen(16));
+    int start = -1, end = -1;
+    for (const char *name : {"zbla1601", "zbpn1601"}) {
+        QAccessibleTextInterface *text = iface(16, name)->textInterface();
+        ASSERT_TRUE(text) << name;
+        EXPECT_EQ(text->attributes(1, &start, &end), "language:eo;") << name;
+        EXPECT_EQ(start, 0) << name;
+        EXPECT_EQ(end, text->characterCount()) << name;
+        EXPECT_EQ(text->text(0, end), iface(16, name)->text(QAccessible::Name)) << name;
+    }
+    // A sign's English name is no Esperanto text.
+    EXPECT_FALSE(iface(16, "zbpn1651")->textInterface());
+}
+
+TEST_F(AccessibleTest, PressIsAClickThatLeavesTheCaretInTheTextBox)
+{
+    lesson.showScreen(lesson.screen(14));
+    QWidget *memo = widget(14, "zbmm1401");
+    ASSERT_EQ(window(14)->focusWidget(), memo);
+    ASSERT_TRUE(press(14, "zbpn1402")); // "ne": right
+    EXPECT_TRUE(lesson.screen(14).element("zbim1402").visible);
+    EXPECT_EQ(window(14)->focusWidget(), memo);
+    // "jes" went with the answer: it can no longer be pressed.
+    EXPECT_FALSE(press(14, "zbpn1401"));
+    iface(14, "zbpn1401")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(lesson.screen(14).element("zbim1403").visible);
+    EXPECT_TRUE(iface(14, "zbpn1401")->state().invisible);
+    EXPECT_FALSE(iface(14, "zbim1402")->state().invisible);
+
+    // Nor can anything on a screen that is not shown.
+    ASSERT_FALSE(lesson.screen(4).isVisible());
+    iface(3, "zbpn0301")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(lesson.screen(4).isVisible());
+    EXPECT_TRUE(iface(3, nullptr)->state().invisible);
+
+    lesson.showScreen(lesson.screen(3));
+    ASSERT_TRUE(press(3, "zbim0302"));
+    EXPECT_EQ(sounds.devices.at("leono.wma")->plays, 1);
+    ASSERT_TRUE(press(3, "zbpn0301"));
+    EXPECT_TRUE(lesson.screen(4).isVisible());
+    EXPECT_FALSE(lesson.screen(3).isVisible());
+}
+
+// The events that tell a screen reader of these changes need a live
+// accessibility bridge; the end-to-end test listens for them.
+TEST_F(AccessibleTest, TheSentenceLabelReadsEachPieceAndTheVerdict)
+{
+    lesson.showScreen(lesson.screen(17));
+    for (const char *piece : {"zbpn1701", "zbpn1703", "zbpn1702"})
+        ASSERT_TRUE(press(17, piece));
+    EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Name), "Muso estas besto");
+    EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "");
+    ASSERT_TRUE(press(17, "zbpn1709"));
+    EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "wrong");
+    EXPECT_FALSE(iface(17, "zbla1702")->state().invisible);
 }
 
 } // namespace
