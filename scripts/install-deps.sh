@@ -13,6 +13,8 @@ packages=(
   # tests
   libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+  # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
+  libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   # rebuilding the pictures and the recordings
   librsvg2-bin espeak-ng ffmpeg sox
 )

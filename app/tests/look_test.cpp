@@ -289,7 +289,9 @@ TEST_F(AccessibleTest, TheSentenceLabelReadsEachPieceAndTheVerdict)
     EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "");
     ASSERT_TRUE(press(17, "zbpn1709"));
     EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "wrong");
+    // The model sentence shows with a wrong verdict; it is no verdict itself.
     EXPECT_FALSE(iface(17, "zbla1702")->state().invisible);
+    EXPECT_EQ(iface(17, "zbla1702")->text(QAccessible::Description), "");
 }
 
 } // namespace

@@ -240,7 +240,8 @@ private:
 };
 
 // A label reads its current caption. Once its screen is judged, the badge's
-// verdict is its description.
+// verdict is the description of the sentence label, the one there from the
+// start (the model sentence only appears with a wrong verdict).
 class LabelAccessible : public QAccessibleWidget, public EsperantoText {
 public:
     explicit LabelAccessible(TextLabel *label)
@@ -272,7 +273,8 @@ private:
     QString verdict() const
     {
         auto *window = dynamic_cast<ScreenWindow *>(widget()->window());
-        if (!window)
+        const Element *self = elementOf(widget());
+        if (!window || !self || !self->layout.visible)
             return {};
         QStringList shown;
         for (const auto &e : window->screen().elements())
@@ -350,7 +352,7 @@ void accessibleElementShown(ScreenWindow &window, const Element &element)
         return;
     // The screen is judged: its labels say the verdict.
     for (const auto &e : window.screen().elements())
-        if (e.kind() == Kind::Label)
+        if (e.kind() == Kind::Label && e.layout.visible)
             if (QWidget *w = window.widgetFor(e)) {
                 QAccessibleEvent ev(w, QAccessible::DescriptionChanged);
                 QAccessible::updateAccessibility(&ev);

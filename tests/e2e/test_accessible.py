@@ -1,0 +1,255 @@
+"""The whole lesson taken through the accessibility bus alone, as a screen-reader or
+switch-access user takes it: no mouse and no keys, only what AT-SPI offers (names,
+roles, states, actions and events)."""
+
+import os
+import unittest
+
+import a11y
+import learner
+import session
+import x11
+
+# The walk: each screen by its accessible description, what is pressed on it (by
+# name) and the verdict its badge should then read.
+VOCABULARY = ["a lion", "an elephant", "an elephant", "a mouse", "a mouse", "a leopard",
+              "a leopard", "a tortoise", "a tortoise"]
+EXERCISES = [
+    ("picture quiz 1 of 2", ["leono"], "right"),
+    ("picture quiz 2 of 2", ["muso"], "wrong"),
+    ("question 1 of 2", ["ne"], "right"),
+    ("question 2 of 2", ["ne"], "wrong"),
+    ("sentence 1 of 3", ["-as", "best-", "-o", "check"], "right"),
+    ("sentence 2 of 3", ["-as", "mal-", "grand-", "-a", "best-", "-o", "check"], "right"),
+    ("sentence 3 of 3", ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "check"], "wrong"),
+]
+SENTENCES = {"sentence 1 of 3": ("Leopardo est", "Leopardo estas besto"),
+             "sentence 2 of 3": ("Muso est", "Muso estas malgranda besto"),
+             "sentence 3 of 3": ("Elefanto ne est", "Elefanto ne estas malgranda besto")}
+PIECES = {"-as": "as ", "-o": "o", "best-": "best", "mal-": "mal", "grand-": "grand", "-a": "a "}
+
+EVENTS = ["window:activate", "focus:", "object:property-change:accessible-name",
+          "object:property-change:accessible-description"]
+
+bus = Atspi = GLib = None
+
+
+def setUpModule():
+    global bus, Atspi, GLib
+    learner.need_program()
+    bus = a11y.AccessibilityBus(session.shared().env).start()
+    Atspi = a11y.atspi(bus)
+    from gi.repository import GLib as glib
+    GLib = glib
+
+
+def tearDownModule():
+    if bus:
+        bus.stop()
+
+
+class Reader:
+    """One running program read through AT-SPI; every step waits for its effect."""
+
+    def __init__(self, test):
+        self.test = test
+        self.desk = x11.Desktop(bus.env)
+        self.events = []
+        self._listener = Atspi.EventListener.new(self._heard)
+        for kind in EVENTS:
+            self._listener.register(kind)
+        test.addCleanup(self._stop_listening)
+        self.app = x11.Program([learner.DULBET], bus.env)
+        test.addCleanup(self.app.stop)
+        self.root = self.wait(self._application, "the program on the accessibility bus")
+        # Read everything afresh: nothing stale from a cache.
+        self.root.set_cache_mask(Atspi.Cache.NONE)
+
+    def _stop_listening(self):
+        for kind in EVENTS:
+            self._listener.deregister(kind)
+
+    def _heard(self, event):
+        try:
+            self.events.append((event.type, event.source, event.source.get_name(),
+                                event.source.get_role_name(), frame_of(event.source)))
+        except Exception as e:  # an object gone by now is no event we look for
+            self.events.append((event.type, None, str(e), "", ""))
+
+    def _application(self):
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            child = desktop.get_child_at_index(i)
+            if child is not None and child.get_process_id() == self.app.pid:
+                return child
+        return None
+
+    def wait(self, predicate, what):
+        """Polls predicate, letting AT-SPI's events in between, until it gives a true value."""
+        def pumped():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            if not self.app.running():
+                raise AssertionError("the program ended: %s" % self.app.output())
+            return predicate()
+
+        try:
+            return session.wait_until(pumped, x11.DEADLINE, what)
+        except TimeoutError as e:
+            self.test.fail("%s; program output:\n%s" % (e, self.app.output()))
+
+    # -- reading --------------------------------------------------------
+
+    def screens(self):
+        return [self.root.get_child_at_index(i) for i in range(self.root.get_child_count())]
+
+    def screen(self, description):
+        """The window of that step, once it is showing."""
+        def shown():
+            for w in self.screens():
+                if w.get_description() == description and showing(w):
+                    return w
+            return None
+        return self.wait(shown, "the window '%s' to show" % description)
+
+    def element(self, window, role, name=None):
+        """The showing element of window with that role (and name), waiting for it."""
+        return self.wait(lambda: find(window, role, name, only_showing=True),
+                         "a showing %s %r on '%s'" % (role, name, window.get_description()))
+
+    def heard(self, kind, description, role=None, name=None):
+        """Whether an event of that kind came from that window (or an element on it)."""
+        return any(t.startswith(kind) and frame == description and (role is None or r == role)
+                   and (name is None or n == name) for t, _, n, r, frame in self.events)
+
+    # -- acting ---------------------------------------------------------
+
+    def press(self, window, name):
+        button = self.element(window, "push button", name)
+        actions = [Atspi.Action.get_action_name(button, i) for i in range(Atspi.Action.get_n_actions(button))]
+        self.test.assertEqual(actions, ["Press"], name)
+        self.test.assertTrue(Atspi.Action.do_action(button, 0), name)
+        return button
+
+
+def showing(acc):
+    states = acc.get_state_set()
+    return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
+
+
+def frame_of(acc):
+    while acc is not None and acc.get_role_name() != "frame":
+        acc = acc.get_parent()
+    return acc.get_description() if acc is not None else None
+
+
+def descendants(acc):
+    for i in range(acc.get_child_count()):
+        child = acc.get_child_at_index(i)
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def find(root, role, name=None, only_showing=False):
+    for acc in descendants(root):
+        if acc.get_role_name() == role and (name is None or acc.get_name() == name) \
+                and (not only_showing or showing(acc)):
+            return acc
+    return None
+
+
+class AccessibleWalkTest(unittest.TestCase):
+    def test_the_whole_lesson_by_its_accessible_names_alone(self):
+        rd = Reader(self)
+        title = rd.screen("title")
+        self.assertEqual(title.get_name(), "Esperanto")
+        self.assertEqual(rd.element(title, "image").get_name(), "a green star")
+        # Only the title screen shows; the others are there, hidden.
+        self.assertEqual([w.get_description() for w in rd.screens() if showing(w)], ["title"])
+        rd.wait(lambda: rd.heard("focus:", "title", "text"), "the caret in the title's text box")
+
+        forward = rd.press(title, "forward")
+        previous = "title"
+        steps = ["vocabulary %d of 9" % n for n in range(1, 10)] + [e[0] for e in EXERCISES]
+        for step in steps:
+            window = rd.screen(step)
+            self.assertEqual(window.get_name(), "Esperanto")
+            rd.wait(lambda: rd.heard("window:activate", step), "window:activate from '%s'" % step)
+            # The focus goes to the screen's text box, or to the screen itself where it
+            # has none, and the reader hears of it.
+            focus = "text" if step.startswith(("vocabulary", "question")) else "frame"
+            rd.wait(lambda: rd.heard("focus:", step, focus), "the focus on the %s of '%s'" % (focus, step))
+            if previous == "title":
+                # The title screen stays open underneath, its way in gone.
+                rd.wait(lambda: not showing(forward), "the title's forward button to hide")
+            else:
+                old = next(w for w in rd.screens() if w.get_description() == previous)
+                rd.wait(lambda: not showing(old), "'%s' to hide" % previous)
+            if step.startswith("vocabulary"):
+                picture = VOCABULARY[int(step.split()[1]) - 1]
+                self.assertEqual(rd.element(window, "image").get_name(), picture)
+                if step == "vocabulary 1 of 9" and bus.env.get("PULSE_SERVER"):
+                    with x11.SoundMonitor(bus.env) as mon:
+                        rd.press(window, "listen to the word")
+                        mon.wait_for_sound(1000)
+                rd.element(window, "push button", "listen to the word")
+                rd.element(window, "push button", "back")
+            else:
+                self.answer(rd, window, step)
+            if step != steps[-1]:
+                rd.press(window, "forward")
+            previous = step
+
+        # The last screen offers only the way back.
+        self.assertIsNone(find(window, "push button", "forward", only_showing=True))
+        rd.press(window, "back")
+        rd.screen("sentence 2 of 3")
+        rd.app.stop()
+
+    def answer(self, rd, window, step):
+        pieces, verdict = next((p, v) for s, p, v in EXERCISES if s == step)
+        sentence = SENTENCES.get(step)
+        buttons = {}
+        # Until the answer, the badges and the way on are there but hidden, and cannot be pressed.
+        back = find(window, "push button", "back")
+        self.assertFalse(showing(back), step)
+        self.assertEqual(Atspi.Action.get_n_actions(back), 0, step)
+        for verdict_name in ("right", "wrong"):
+            self.assertIsNone(find(window, "image", verdict_name, only_showing=True), step)
+            self.assertIsNotNone(find(window, "image", verdict_name), step)
+        if sentence:
+            label = rd.element(window, "label", None)
+            text = sentence[0]
+        for piece in pieces:
+            buttons[piece] = rd.press(window, piece)
+            if sentence and piece != "check":
+                text += PIECES[piece]
+                # The sentence label reads the sentence so far, and says so as it changes.
+                rd.wait(lambda: label.get_name() == text and rd.heard(
+                    "object:property-change:accessible-name", step, "label", text),
+                    "the sentence label to read %r" % text)
+        # The verdict is the badge's name; the other badge stays hidden.
+        badge = rd.wait(lambda: find(window, "image", "right", only_showing=True)
+                        or find(window, "image", "wrong", only_showing=True), "a badge on " + step)
+        self.assertEqual(badge.get_name(), verdict, step)
+        # The pressed answer buttons and pieces are gone (a question keeps the right answer).
+        for piece, button in buttons.items():
+            if not (step.startswith("question") and verdict == "right"):
+                self.assertFalse(showing(button), "%s on %s still showing" % (piece, step))
+        # Nothing can be pressed twice.
+        for button in buttons.values():
+            if not showing(button):
+                self.assertEqual(Atspi.Action.get_n_actions(button), 0, step)
+        if sentence:
+            rd.wait(lambda: label.get_description() == verdict and rd.heard(
+                "object:property-change:accessible-description", step, "label"),
+                "the sentence label to tell the verdict")
+            model = find(window, "label", sentence[1], only_showing=True)
+            if verdict == "wrong":
+                self.assertIsNotNone(model, "the model sentence on " + step)
+        rd.element(window, "push button", "back")
+
+
+if __name__ == "__main__":
+    unittest.main()
