@@ -188,6 +188,7 @@ const Reading readings[] = {
     {12, "zbim1202", QAccessible::Graphic, "right", "", false},
     {12, "zbim1203", QAccessible::Graphic, "wrong", "", false},
     {15, nullptr, QAccessible::Window, "Esperanto", "question 2 of 2", false},
+    {15, "zbmm1501", QAccessible::EditableText, "", "", false},
     {15, "zbpn1501", QAccessible::Button, "jes", "", true},
     {15, "zbpn1551", QAccessible::Button, "forward", "", false}, // hidden until answered
     {16, nullptr, QAccessible::Window, "Esperanto", "sentence 1 of 3", false},
@@ -247,6 +248,21 @@ TEST_F(AccessibleTest, EsperantoTextIsMarkedAsEsperanto)
     }
     // A sign's English name is no Esperanto text.
     EXPECT_FALSE(iface(16, "zbpn1651")->textInterface());
+
+    // The text box: its lines, Esperanto, and as editable as it is for the learner.
+    lesson.showScreen(lesson.screen(14));
+    QAccessibleInterface *box = iface(14, "zbmm1401");
+    QAccessibleTextInterface *text = box->textInterface();
+    ASSERT_TRUE(text);
+    const QString lines = QString::fromUtf8(" \u0108u testudo \n      estas\nrapida besto?");
+    EXPECT_EQ(text->text(0, text->characterCount()), lines);
+    EXPECT_EQ(text->attributes(3, &start, &end), "language:eo;");
+    EXPECT_EQ(end, lines.size());
+    EXPECT_TRUE(box->state().editable);
+    EXPECT_TRUE(box->state().focusable);
+    ASSERT_TRUE(box->editableTextInterface());
+    box->editableTextInterface()->insertText(0, "Nu,");
+    EXPECT_EQ(qobject_cast<QPlainTextEdit *>(widget(14, "zbmm1401"))->toPlainText(), "Nu," + lines);
 }
 
 TEST_F(AccessibleTest, PressIsAClickThatLeavesTheCaretInTheTextBox)

@@ -3,6 +3,10 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <utility>
 
 #include "framework/core/screen.h"
 #include "framework/qt/elements.h"
@@ -284,6 +288,110 @@ private:
     }
 };
 
+// A text box is the editable text area it is, and its lines are Esperanto.
+class TextBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface {
+public:
+    explicit TextBoxAccessible(TextBox *box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !edit()->isReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? edit()->toPlainText() : QAccessibleWidget::text(t);
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The one selection is the caret's.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        const QTextCursor c = edit()->textCursor();
+        const bool has = selectionIndex == 0 && c.hasSelection();
+        *startOffset = has ? c.selectionStart() : 0;
+        *endOffset = has ? c.selectionEnd() : 0;
+    }
+    int selectionCount() const override { return edit()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override
+    {
+        QTextCursor c = edit()->textCursor();
+        c.clearSelection();
+        edit()->setTextCursor(c);
+    }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        QTextCursor c = cursorAt(startOffset);
+        c.setPosition(clamped(endOffset), QTextCursor::KeepAnchor);
+        edit()->setTextCursor(c);
+    }
+    int cursorPosition() const override { return edit()->textCursor().position(); }
+    void setCursorPosition(int position) override { edit()->setTextCursor(cursorAt(position)); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return edit()->toPlainText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return edit()->document()->characterCount() - 1; }
+    QRect characterRect(int offset) const override
+    {
+        if (offset < 0 || offset >= characterCount())
+            return {};
+        const QRect caret = edit()->cursorRect(cursorAt(offset));
+        const QRect next = edit()->cursorRect(cursorAt(offset + 1));
+        const int width = next.top() == caret.top() ? next.left() - caret.left() : 0;
+        return QRect(edit()->viewport()->mapToGlobal(caret.topLeft()), QSize(width, caret.height()));
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return edit()->cursorForPosition(edit()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int, int) override {} // the box never scrolls
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        if (offset < 0 || offset >= characterCount()) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QStringLiteral("language:eo;");
+    }
+
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        QTextCursor c = cursorAt(startOffset);
+        c.setPosition(clamped(endOffset), QTextCursor::KeepAnchor);
+        c.insertText(text);
+    }
+
+private:
+    QPlainTextEdit *edit() const { return static_cast<QPlainTextEdit *>(widget()); }
+    int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    QTextCursor cursorAt(int offset) const
+    {
+        QTextCursor c(edit()->document());
+        c.setPosition(clamped(offset));
+        return c;
+    }
+};
+
 // A screen's window keeps its caption as its name; its description says which
 // step of the lesson it is.
 class ScreenAccessible : public QAccessibleWidget {
@@ -311,6 +419,8 @@ QAccessibleInterface *lessonInterface(const QString &, QObject *object)
         return new PictureAccessible(w);
     if (auto *w = dynamic_cast<TextLabel *>(object))
         return new LabelAccessible(w);
+    if (auto *w = dynamic_cast<TextBox *>(object))
+        return new TextBoxAccessible(w);
     return nullptr;
 }
 

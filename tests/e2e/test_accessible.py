@@ -137,6 +137,14 @@ def showing(acc):
     return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
 
 
+def language(acc):
+    """The language of the text at the start of acc, from its text attributes."""
+    if "Text" not in acc.get_interfaces():
+        return None
+    attributes, _, _ = Atspi.Text.get_attribute_run(acc, 0, False)
+    return (attributes or {}).get("language")
+
+
 def frame_of(acc):
     while acc is not None and acc.get_role_name() != "frame":
         acc = acc.get_parent()
@@ -165,6 +173,10 @@ class AccessibleWalkTest(unittest.TestCase):
         title = rd.screen("title")
         self.assertEqual(title.get_name(), "Esperanto")
         self.assertEqual(rd.element(title, "image").get_name(), "a green star")
+        # The text box reads its lines, in Esperanto.
+        box = rd.element(title, "text")
+        self.assertEqual(Atspi.Text.get_text(box, 0, -1), "movrika\ndulbet")
+        self.assertEqual(language(box), "eo")
         # Only the title screen shows; the others are there, hidden.
         self.assertEqual([w.get_description() for w in rd.screens() if showing(w)], ["title"])
         rd.wait(lambda: rd.heard("focus:", "title", "text"), "the caret in the title's text box")
@@ -223,6 +235,7 @@ class AccessibleWalkTest(unittest.TestCase):
             text = sentence[0]
         for piece in pieces:
             buttons[piece] = rd.press(window, piece)
+            self.assertEqual(language(buttons[piece]), None if piece == "check" else "eo", piece)
             if sentence and piece != "check":
                 text += PIECES[piece]
                 # The sentence label reads the sentence so far, and says so as it changes.
@@ -242,6 +255,7 @@ class AccessibleWalkTest(unittest.TestCase):
             if not showing(button):
                 self.assertEqual(Atspi.Action.get_n_actions(button), 0, step)
         if sentence:
+            self.assertEqual(language(label), "eo")
             rd.wait(lambda: label.get_description() == verdict and rd.heard(
                 "object:property-change:accessible-description", step, "label"),
                 "the sentence label to tell the verdict")
