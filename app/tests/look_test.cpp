@@ -229,8 +229,10 @@ TEST_F(AccessibleTest, EveryKindOfElementHasItsRoleNameAndAction)
         EXPECT_EQ(a->text(QAccessible::Description).toStdString(), r.description) << where;
         const QStringList actions = a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
         EXPECT_EQ(actions.contains(QAccessibleActionInterface::pressAction()), r.press) << where;
-        if (r.role == QAccessible::Graphic)
-            EXPECT_EQ(a->imageInterface() ? a->imageInterface()->imageDescription().toStdString() : "", r.name) << where;
+        if (r.role == QAccessible::Graphic) {
+            ASSERT_TRUE(a->imageInterface()) << where;
+            EXPECT_EQ(a->imageInterface()->imageDescription().toStdString(), r.name) << where;
+        }
     }
 }
 
