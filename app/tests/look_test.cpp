@@ -199,7 +199,7 @@ const Reading readings[] = {
     {18, "zbpn1805", QAccessible::Button, "grand-", "", true},
 };
 
-class AccessibleTest : public ViewTest {
+class AccessibleTest : public LookTest {
 protected:
     QAccessibleInterface *iface(int n, const char *name)
     {
