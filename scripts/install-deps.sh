@@ -15,6 +15,8 @@ packages=(
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
+  # the window managers that placement is tested under (openbox is the default)
+  xfwm4 mutter metacity kwin-x11 kwin-style-breeze dbus-daemon
   # rebuilding the pictures and the recordings
   librsvg2-bin espeak-ng ffmpeg sox
 )

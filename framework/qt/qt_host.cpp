@@ -38,6 +38,8 @@ void QtHost::screenBuilt(Screen &screen)
 
 void QtHost::screenDestroyed(Screen &screen)
 {
+    margins_.erase(&screen);
+    leftAt_.erase(&screen);
     if (ScreenWindow *w = window(screen))
         destroyWindow(w);
 }
@@ -87,6 +89,12 @@ void QtHost::showWindow(Screen &screen, std::optional<Point> at, const Element *
         // The position is the frame's; the window system places the client area.
         const QMargins m = margins_[&screen];
         w->setGeometry(QRect(QPoint(at->x + m.left(), at->y + m.top()), w->size()));
+    } else if (auto it = leftAt_.find(&screen); it != leftAt_.end()) {
+        // Back where it was left. Some window managers (Mutter, Metacity) put
+        // a withdrawn window's client where its frame stood, whatever its
+        // gravity says; left alone, Qt would map it there and every showing
+        // would lift the screen by the height of its title bar.
+        w->setGeometry(QRect(it->second, w->size()));
     }
     w->show();
     activate(w, focus);
@@ -104,7 +112,13 @@ void QtHost::activate(ScreenWindow *w, const Element *focus)
         w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void QtHost::hideWindow(Screen &screen) { window(screen)->hide(); }
+void QtHost::hideWindow(Screen &screen)
+{
+    ScreenWindow *w = window(screen);
+    // Where the client area stands, frame and all, as the window manager left it.
+    leftAt_[&screen] = w->geometry().topLeft();
+    w->hide();
+}
 
 void QtHost::quit() { QCoreApplication::quit(); }
 

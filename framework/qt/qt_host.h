@@ -38,6 +38,7 @@ private:
     std::map<const Screen *, ScreenWindow *> windows_; // every window, main_ included
     std::map<Frame, QMargins> frames_; // frames seen so far, by kind
     std::map<const Screen *, QMargins> margins_; // each screen's frame when it was placed
+    std::map<const Screen *, QPoint> leftAt_;     // each hidden screen's client origin
 };
 
 } // namespace dulbet

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A private desktop for end-to-end runs: Xvfb, openbox and a sound server.
+"""A private desktop for end-to-end runs: Xvfb, a window manager and a sound server.
 
 The sound server is PulseAudio, or with audio="pipewire" (--audio pipewire)
 PipeWire with WirePlumber and its pulse server, on a private session bus; either
@@ -17,6 +17,9 @@ As a command, to run anything (usually the test runner) inside one desktop:
 The command gets DISPLAY and PULSE_SERVER of the desktop, and also
 DULBET_E2E_SESSION=1 so that the tests use this desktop instead of starting
 their own (see shared()). The exit status is the command's.
+
+The window manager is openbox unless Session(wm=...), `run --wm NAME` or the
+environment variable DULBET_E2E_WM names another one of WINDOW_MANAGERS.
 
 Everything lives in one temporary folder that is removed at the end; the
 servers are stopped on normal exit, on an exception, on Ctrl-C and on SIGTERM,
@@ -41,6 +44,20 @@ START_DEADLINE = 30.0  # seconds; generous, a loaded CI machine can be slow
 STOP_DEADLINE = 10.0
 
 _PR_SET_PDEATHSIG = 1
+
+# The window managers a desktop can run: the command, and the name the manager
+# gives its _NET_SUPPORTING_WM_CHECK window once it manages the screen.
+# Mutter and KWin want a D-Bus session bus; KWin draws frames only with a
+# decoration plugin (kwin-style-breeze) and composites nothing under Xvfb.
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], "Openbox"),
+    "xfwm4": (["xfwm4", "--compositor=off"], "Xfwm4"),
+    "mutter": (["mutter", "--x11", "--replace", "--sm-disable"], "Mutter"),
+    "metacity": (["metacity", "--replace", "--sm-disable", "--no-composite"], "Metacity"),
+    "kwin": (["kwin_x11", "--replace"], "KWin"),
+}
+NEEDS_DBUS = {"mutter", "kwin", "xfwm4"}
+WM_START_DEADLINE = 120.0  # seconds; mutter and KWin take several on a loaded machine
 
 
 def _die_with_parent():
@@ -70,14 +87,23 @@ def wait_until(predicate, timeout, what, interval=0.05):
 AUDIO = ("pulseaudio", "pipewire")
 
 
+def default_wm():
+    return os.environ.get("DULBET_E2E_WM") or "openbox"
+
+
 class Session:
-    """Xvfb + openbox + a sound server with a null sink, private to one temp folder.
+    """Xvfb + a window manager + a sound server with a null sink, private to one temp folder.
 
     audio is "pulseaudio" (also True), "pipewire", or None (also False) for no sound.
     """
 
-    def __init__(self, screen=SCREEN, audio=True, keep_logs=False):
+    def __init__(self, screen=SCREEN, audio=True, keep_logs=False, wm=None):
+        self.wm = wm or default_wm()
+        if self.wm not in WINDOW_MANAGERS:
+            raise ValueError("unknown window manager %r; known: %s"
+                             % (self.wm, ", ".join(sorted(WINDOW_MANAGERS))))
         self.screen = screen
+        self.dbus_address = None
         self.audio = "pulseaudio" if audio is True else audio or None
         if self.audio not in AUDIO + (None,):
             raise ValueError("audio is one of %s or None" % (AUDIO,))
@@ -112,6 +138,8 @@ class Session:
         atexit.register(self.stop)
         try:
             self._start_x()
+            if self.wm in NEEDS_DBUS or self.audio == "pipewire":
+                self._start_dbus()
             self._start_wm()
             if self.audio == "pulseaudio":
                 self._start_pulse()
@@ -193,20 +221,50 @@ class Session:
                 os.close(w)
         self.display = ":" + number.decode().strip()
 
-    def _start_wm(self):
+    def _start_dbus(self):
+        """A session bus of its own, as a desktop session has: Mutter, KWin, xfwm4's
+        settings and WirePlumber want one."""
         env = self._private_env()
-        proc = self._spawn("openbox", ["openbox", "--sm-disable"], env=env)
+        del env["DISPLAY"]
+        r, w = os.pipe()
+        try:
+            proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                        "--address=unix:path=%s" % os.path.join(env["XDG_RUNTIME_DIR"], "bus"),
+                                        "--print-address=%d" % w], env=env, pass_fds=(w,))
+            os.close(w)
+            w = None
+            address = b""
+            while not address.endswith(b"\n"):
+                chunk = os.read(r, 256)
+                if not chunk:
+                    self._check_alive("dbus", proc)
+                    raise RuntimeError("dbus-daemon closed --print-address without an address")
+                address += chunk
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        self.dbus_address = address.decode().strip()
+
+    def _start_wm(self):
+        argv, wm_name = WINDOW_MANAGERS[self.wm]
+        env = self._private_env()
+        if self.dbus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
+        if self.wm == "kwin":
+            env.update(QT_QPA_PLATFORM="xcb", KWIN_COMPOSE="N")
+        proc = self._spawn("wm", argv, env=env)
 
         def ready():
-            self._check_alive("openbox", proc)
+            self._check_alive("wm", proc)
             out = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env)
             if "window id #" not in out:
                 return False
             check = out.split("#")[1].split()[0]
-            # The check window carries the WM's name once openbox has set itself up.
-            return "Openbox" in _run(["xprop", "-id", check, "_NET_WM_NAME"], env)
+            # The check window carries the manager's name once it has set itself up.
+            return wm_name.lower() in _run(["xprop", "-id", check, "_NET_WM_NAME"], env).lower()
 
-        wait_until(ready, START_DEADLINE, "openbox to manage the screen")
+        wait_until(ready, WM_START_DEADLINE, "%s to manage the screen" % self.wm)
 
     def _start_pulse(self):
         sock = os.path.join(self.dir, "pulse.sock")
@@ -237,26 +295,7 @@ class Session:
     def _start_pipewire(self):
         env = self._private_env()
         del env["DISPLAY"]
-        # A session bus of its own, as a desktop session has: WirePlumber wants one.
-        r, w = os.pipe()
-        try:
-            proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                        "--address=unix:path=%s" % os.path.join(env["XDG_RUNTIME_DIR"], "bus"),
-                                        "--print-address=%d" % w], env=env, pass_fds=(w,))
-            os.close(w)
-            w = None
-            address = b""
-            while not address.endswith(b"\n"):
-                chunk = os.read(r, 256)
-                if not chunk:
-                    self._check_alive("dbus", proc)
-                    raise RuntimeError("dbus-daemon closed --print-address without an address")
-                address += chunk
-        finally:
-            os.close(r)
-            if w is not None:
-                os.close(w)
-        env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
         procs = [(name, self._spawn(name, [name], env=env))
                  for name in ("pipewire", "wireplumber", "pipewire-pulse")]
         self.pulse_server = "unix:" + os.path.join(env["XDG_RUNTIME_DIR"], "pulse", "native")
@@ -298,7 +337,7 @@ class Session:
             return ""
 
     def _dump_logs(self):
-        for name in ("xvfb", "openbox", "pulseaudio", "dbus", "pipewire", "wireplumber", "pipewire-pulse"):
+        for name in ("xvfb", "dbus", "wm", "pulseaudio", "pipewire", "wireplumber", "pipewire-pulse"):
             text = self._read_log(name).strip()
             if text:
                 sys.stderr.write("--- %s log ---\n%s\n" % (name, text))
@@ -354,6 +393,8 @@ def main(argv=None):
     run = sub.add_parser("run", help="run CMD inside a fresh desktop and return its exit status")
     run.add_argument("--no-audio", action="store_true", help="start no sound server")
     run.add_argument("--audio", choices=AUDIO, default="pulseaudio", help="the sound server (pulseaudio)")
+    run.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), default=None,
+                     help="window manager (default: $DULBET_E2E_WM or openbox)")
     run.add_argument("--keep", action="store_true", help="keep the temp folder and print the server logs")
     run.add_argument("cmd", nargs=argparse.REMAINDER, help="-- CMD [ARG...]")
     args = ap.parse_args(argv)
@@ -362,14 +403,15 @@ def main(argv=None):
         ap.error("run needs a command after --")
 
     signal.signal(signal.SIGTERM, _raise_interrupt)
-    session = Session(audio=None if args.no_audio else args.audio, keep_logs=args.keep)
+    session = Session(audio=None if args.no_audio else args.audio, keep_logs=args.keep, wm=args.wm)
     child = None
     try:
         session.start()
         env = session.env
         env["DULBET_E2E_SESSION"] = "1"
-        sys.stderr.write("session: DISPLAY=%s PULSE_SERVER=%s\n"
-                         % (session.display, session.pulse_server or "-"))
+        env["DULBET_E2E_WM"] = session.wm
+        sys.stderr.write("session: DISPLAY=%s PULSE_SERVER=%s window manager %s\n"
+                         % (session.display, session.pulse_server or "-", session.wm))
         child = subprocess.Popen(cmd, env=env, preexec_fn=_die_with_parent)
         status = child.wait()
         return 128 - status if status < 0 else status  # killed by a signal: as a shell reports it
