@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
-#include <xcb/xcb.h>
 
 #include "app/failure.h"
 #include "app/run.h"
 #include "framework/core/lesson.h"
 #include "framework/qt/qt_host.h"
+#include "framework/qt/x11.h"
 #include "media/pictures.h"
 #include "screens/lesson_screens.h"
 #include "screens/vocabulary.h"
@@ -23,12 +23,7 @@ static bool displayReachable()
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb")
         return true;
-    int screen = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screen);
-    const bool ok = c && !xcb_connection_has_error(c);
-    if (c)
-        xcb_disconnect(c);
-    return ok;
+    return x11::displayReachable();
 }
 
 // The folder the program file lies in, known before Qt starts.

@@ -69,12 +69,15 @@ Placement QtHost::placement(Screen &screen)
     ScreenWindow *w = window(screen);
     QWidget *active = QApplication::activeWindow();
     QScreen *monitor = active ? active->screen() : QGuiApplication::primaryScreen();
-    QMargins frame;
-    if (auto m = frameExtents(w))
-        frame = *m;
-    else if (frames_.count(screen.frame()))
-        frame = frames_[screen.frame()];
-    frames_[screen.frame()] = frame;
+    // The window manager is asked for every window: it may frame an owned
+    // window unlike the title screen. Its first answer for a kind of frame may
+    // take a while (it loads its theme), later ones come at once; if none
+    // comes, an earlier window's frame of the same kind stands in.
+    const auto known = frames_.find(screen.frame());
+    QMargins frame = known != frames_.end() ? known->second : QMargins();
+    const auto patience = known != frames_.end() ? std::chrono::milliseconds(300) : std::chrono::milliseconds(2000);
+    if (auto m = x11::frameExtents(w, patience))
+        frames_[screen.frame()] = frame = *m;
     margins_[&screen] = frame;
     const QRect work = monitor ? monitor->availableGeometry() : QRect(0, 0, 1024, 768);
     const QPoint origin = monitor ? monitor->virtualGeometry().topLeft() : QPoint();

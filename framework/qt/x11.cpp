@@ -2,68 +2,228 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-#include <chrono>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <memory>
+#include <poll.h>
+#include <vector>
 #include <xcb/xcb.h>
 
-namespace dulbet {
+namespace dulbet::x11 {
 
-static xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeReply {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// A connection of our own. Qt reads the events of its connection on a
+// thread of its own, so a wait there would race with it for them; the events
+// a private connection selects go to it alone and leave Qt's untouched.
+class Connection {
+public:
+    Connection() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~Connection() { xcb_disconnect(c_); } // also frees a failed connection
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    bool ok() const { return c_ && !xcb_connection_has_error(c_); }
+    xcb_connection_t *get() const { return c_; }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+private:
+    xcb_connection_t *c_;
+};
+
+enum Atom { FrameExtents, RequestFrameExtents, Supported, SupportingCheck, WmState, StateHidden, SkipTaskbar, SkipPager,
+            SyncCounter, UserTime, UserTimeWindow, AtomCount };
+constexpr std::array<const char *, AtomCount> atomNames = {
+    "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_SYNC_REQUEST_COUNTER", "_NET_WM_USER_TIME", "_NET_WM_USER_TIME_WINDOW"};
+using Atoms = std::array<xcb_atom_t, AtomCount>;
+
+Atoms internAtoms(xcb_connection_t *c)
 {
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    if (!r)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t a = r->atom;
-    free(r);
-    return a;
+    std::array<xcb_intern_atom_cookie_t, AtomCount> cookies;
+    for (std::size_t i = 0; i < AtomCount; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+    Atoms atoms{};
+    for (std::size_t i = 0; i < AtomCount; ++i) {
+        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return atoms;
 }
 
-static std::optional<QMargins> readExtents(xcb_connection_t *c, xcb_window_t w, xcb_atom_t atom)
+std::optional<QMargins> readExtents(xcb_connection_t *c, xcb_window_t w, const Atoms &a)
 {
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    std::optional<QMargins> m;
-    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
-        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
-        m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, a[FrameExtents], XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 16)
+        return std::nullopt;
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.get()));
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom on the wire
+}
+
+// What the running window manager says of itself (EWMH).
+enum class Manager { None, CannotBeAsked, CanBeAsked };
+
+Manager manager(xcb_connection_t *c, xcb_window_t root, const Atoms &a)
+{
+    // A manager that is really running keeps a check window naming itself.
+    auto checkWindow = [&](xcb_window_t w) -> xcb_window_t {
+        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, a[SupportingCheck], XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 4)
+            return XCB_WINDOW_NONE;
+        return *static_cast<const xcb_window_t *>(xcb_get_property_value(r.get()));
+    };
+    const xcb_window_t check = checkWindow(root);
+    if (check == XCB_WINDOW_NONE || checkWindow(check) != check)
+        return Manager::None;
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, a[Supported], XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!r || r->format != 32)
+        return Manager::CannotBeAsked;
+    const auto *v = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
+    const auto n = std::size_t(xcb_get_property_value_length(r.get())) / sizeof(xcb_atom_t);
+    return std::find(v, v + n, a[RequestFrameExtents]) != v + n ? Manager::CanBeAsked : Manager::CannotBeAsked;
+}
+
+// Waits until the window manager sets w's frame extents (w must have
+// PropertyChange selected on this connection) or the deadline passes.
+std::optional<QMargins> awaitExtents(xcb_connection_t *c, xcb_window_t w, const Atoms &a, Clock::time_point deadline)
+{
+    for (;;) {
+        bool changed = false;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                changed |= p->window == w && p->atom == a[FrameExtents];
+            }
+            std::free(e);
+        }
+        if (changed)
+            if (auto m = readExtents(c, w, a))
+                return m;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(c))
+            return std::nullopt;
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, int(std::min<long long>(left.count() + 1, 1000)));
     }
-    free(r);
+}
+
+void setAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property, std::vector<xcb_atom_t> values)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_ATOM, 32, uint32_t(values.size()),
+                        values.data());
+}
+
+// A window manager that cannot be asked learns a window's frame only when it
+// manages the window. A stand-in with the window's properties, mapped
+// minimised, is framed like it and never drawn; it goes again at once.
+std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t real, QWidget *window,
+                                     const Atoms &a, Clock::time_point deadline)
+{
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, uint16_t(std::max(1, window->width())),
+                      uint16_t(std::max(1, window->height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, mask);
+
+    // Everything that decides how the window is framed (type, Motif hints,
+    // size limits, owner, class and role for the manager's rules) comes along;
+    // what would tie the stand-in to the program's own window does not.
+    const std::array<xcb_atom_t, 7> skip = {XCB_ATOM_WM_HINTS, a[WmState], a[FrameExtents], a[SyncCounter],
+                                            a[UserTime], a[UserTimeWindow], XCB_ATOM_WM_NORMAL_HINTS};
+    Reply<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, real), nullptr));
+    const xcb_atom_t *names = list ? xcb_list_properties_atoms(list.get()) : nullptr;
+    const int count = list ? xcb_list_properties_atoms_length(list.get()) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (std::find(skip.begin(), skip.end(), names[i]) != skip.end())
+            continue;
+        Reply<xcb_get_property_reply_t> p(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, real, names[i], XCB_ATOM_ANY, 0, 1 << 16), nullptr));
+        if (p && p->format)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, names[i], p->type, p->format,
+                                uint32_t(xcb_get_property_value_length(p.get()) / (p->format / 8)),
+                                xcb_get_property_value(p.get()));
+    }
+    // Size limits and owner as they will be once the window is shown.
+    std::array<uint32_t, 18> normal{};
+    normal[0] = 16 | 32;                                              // PMinSize | PMaxSize
+    normal[5] = uint32_t(window->minimumWidth());
+    normal[6] = uint32_t(window->minimumHeight());
+    normal[7] = uint32_t(std::min(window->maximumWidth(), 32767));
+    normal[8] = uint32_t(std::min(window->maximumHeight(), 32767));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        uint32_t(normal.size()), normal.data());
+    if (QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        const auto o = xcb_window_t(owner->winId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
+    }
+    // Mapped minimised (initial state iconic), with no focus, no taskbar entry.
+    const std::array<uint32_t, 9> hints = {1 | 2, 0, 3}; // InputHint | StateHint, no input, IconicState
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        uint32_t(hints.size()), hints.data());
+    setAtoms(c, w, a[WmState], {a[StateHidden], a[SkipTaskbar], a[SkipPager]});
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    auto m = awaitExtents(c, w, a, deadline);
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
     return m;
 }
 
-std::optional<QMargins> frameExtents(QWidget *window)
+} // namespace
+
+bool displayReachable()
+{
+    return Connection().ok();
+}
+
+std::optional<QMargins> frameExtents(QWidget *window, std::chrono::milliseconds patience)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return std::nullopt;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return std::nullopt;
+    const auto deadline = Clock::now() + patience;
     const auto w = xcb_window_t(window->winId());
-    const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
-    const xcb_atom_t request = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    if (extents == XCB_ATOM_NONE || request == XCB_ATOM_NONE)
+    Connection conn;
+    if (!conn.ok())
         return std::nullopt;
-    if (auto m = readExtents(c, w, extents))
+    xcb_connection_t *c = conn.get();
+    const Atoms a = internAtoms(c);
+    if (std::find(a.begin(), a.end(), xcb_atom_t(XCB_ATOM_NONE)) != a.end())
+        return std::nullopt;
+    // Watch w before looking, so that an answer between the look and the wait is not missed.
+    const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, mask);
+    if (auto m = readExtents(c, w, a))
         return m;
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    switch (manager(c, conn.root(), a)) {
+    case Manager::None:
+        return std::nullopt; // no frames at all; a stand-in would show on the screen
+    case Manager::CannotBeAsked:
+        return frameStandIn(c, conn.root(), w, window, a, deadline);
+    case Manager::CanBeAsked:
+        break;
+    }
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = w;
-    ev.type = request;
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    ev.type = a[RequestFrameExtents];
+    xcb_send_event(c, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&ev));
     xcb_flush(c);
-    // The window manager answers by setting the property; give it a moment.
-    for (int i = 0; i < 50; ++i) {
-        if (auto m = readExtents(c, w, extents))
-            return m;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return std::nullopt;
+    return awaitExtents(c, w, a, deadline);
 }
 
-} // namespace dulbet
+} // namespace dulbet::x11

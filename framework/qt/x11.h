@@ -1,14 +1,22 @@
 #pragma once
-// What the X11 window manager knows that Qt does not ask it.
+// The one place that speaks to X11 directly: what the program must know
+// before Qt starts, and what the window manager knows that Qt does not ask it.
 #include <QMargins>
+#include <chrono>
 #include <optional>
 
 class QWidget;
 
-namespace dulbet {
+namespace dulbet::x11 {
 
-// The frame the window manager will put around a window that is not yet
-// mapped (_NET_REQUEST_FRAME_EXTENTS); nothing when no window manager answers.
-std::optional<QMargins> frameExtents(QWidget *window);
+// Whether the X display named by DISPLAY accepts a connection.
+bool displayReachable();
 
-} // namespace dulbet
+// The frame the window manager will put around `window`, a top-level window
+// not shown yet: the manager is asked (_NET_REQUEST_FRAME_EXTENTS); one that
+// cannot be asked frames a minimised stand-in with the window's properties,
+// which is never seen. Waits at most `patience` for the answer; nothing when
+// none comes or Qt does not run on X11.
+std::optional<QMargins> frameExtents(QWidget *window, std::chrono::milliseconds patience);
+
+} // namespace dulbet::x11
