@@ -47,9 +47,6 @@ class PlacementTest(unittest.TestCase):
             return max(0, (ww - fw) // 2), max(0, (wh - fh) // 2)
         return wx + (ww - fw) // 2, wy + (wh - fh) // 2
 
-    def go(self, role, forward=True):
-        return self.lr.go(role, forward)
-
     def test_first_shows_centred_and_screens_shown_again_where_they_were_left(self):
         desk, lr = self.desk, self.lr
         self.assertEqual(desk.workarea()[:2], (DOCK["left"], DOCK["top"]))
@@ -58,35 +55,35 @@ class PlacementTest(unittest.TestCase):
 
         places = {}
         for role in ("zbfm03", "zbfm04", "zbfm05"):
-            self.go(learner.ROLES[learner.ROLES.index(role) - 1])
+            lr.go(learner.ROLES[learner.ROLES.index(role) - 1])
             places[role] = self.centred(role, False)
             self.frame_at(role, places[role], "first show")
-            if role == "zbfm04":
-                # Moved by the learner (by a program, through the window manager).
+            if role == "zbfm04":  # dragged by its title bar, as the learner does
+                desk.drag_title(lr.win(role), -150, 90)
+            elif role == "zbfm05":  # moved by a program, through the window manager
                 desk.move(lr.win(role), 300, 200)
-                places[role] = desk.frame_geometry(lr.win(role))[:2]
+            places[role] = desk.frame_geometry(lr.win(role))[:2]
 
         # Back and forth, twice, so that a drift would add up: every screen comes
         # back exactly where it was left, moved or not.
         for _ in range(2):
-            self.go("zbfm05", forward=False)
-            self.frame_at("zbfm04", places["zbfm04"], "moved, then shown again")
-            self.go("zbfm04", forward=False)
+            lr.go("zbfm05", forward=False)
+            self.frame_at("zbfm04", places["zbfm04"], "dragged, then shown again")
+            lr.go("zbfm04", forward=False)
             self.frame_at("zbfm03", places["zbfm03"], "never moved, shown again")
-            self.go("zbfm03")
-            self.go("zbfm04")
-            self.frame_at("zbfm05", places["zbfm05"], "never moved, shown again")
-        self.go("zbfm05", forward=False)
-        self.go("zbfm04", forward=False)
+            lr.go("zbfm03")
+            lr.go("zbfm04")
+            self.frame_at("zbfm05", places["zbfm05"], "moved, then shown again")
+        lr.go("zbfm05", forward=False)
+        lr.go("zbfm04", forward=False)
 
         # "<" on 03: the title screen, open underneath all along, comes to the front.
-        self.go("zbfm03", forward=False)
+        lr.go("zbfm03", forward=False)
         lr.hidden("zbfm03")
         lr.wait(lambda: desk.active_window() == title, "the title screen to be active")
         lr.wait(lambda: [w for w in desk.stacking() if desk.pid(w) == lr.app.pid][-1:] == [title],
                 "the title screen above the program's other windows")
         self.frame_at("zbfm01", self.centred("zbfm01", True), "title screen after the walk")
-
 
         desk.close(title)
         self.assertEqual(lr.app.wait(), 0, lr.app.output())

@@ -328,9 +328,15 @@ class Desktop:
         for i in range(1, steps + 1):
             self._out("xdotool", "mousemove", "--sync",
                       str(sx + dx * i // steps), str(sy + dy * i // steps))
-        self._out("xdotool", "mouseup", "1")
-        self.wait(lambda: self.geometry(win)[:2] == (x + dx, y + dy),
-                  "window 0x%x to be dragged by %d,%d" % (win, dx, dy))
+        want = (x + dx, y + dy)
+        what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
+        try:
+            # The button stays down until the window manager has caught up with
+            # the pointer (a busy one may still be on its way).
+            self.wait(lambda: self.geometry(win)[:2] == want, what)
+        finally:
+            self._out("xdotool", "mouseup", "1")
+        self.wait(lambda: self.geometry(win)[:2] == want, what + " and dropped")
 
     def reserve(self, left=0, right=0, top=0, bottom=0):
         """Puts a dock (a panel, like a taskbar) along the screen edges so that
