@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev libxcb1-dev
+  qt6-base-dev libqt6opengl6-dev libxcb1-dev libpulse-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # run: Qt's X11 platform and image decoders, sound output, the fallback font
-  qt6-qpa-plugins libqt6multimedia6 fonts-crosextra-carlito fonts-dejavu-core fontconfig
+  qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests
   libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus

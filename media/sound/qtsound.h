@@ -1,7 +1,8 @@
 #pragma once
 // The sound back-end of the program: files decoded into memory with FFmpeg,
-// played through Qt Multimedia's default audio output.
+// played on the sound server's default output (see output.h).
 #include "framework/core/sound.h"
+#include "media/sound/output.h"
 
 #include <memory>
 #include <string>
@@ -10,10 +11,6 @@
 namespace dulbet {
 
 class ClipPrefetcher;
-
-// Codes that play() returns when it cannot play; 0 means playing.
-inline constexpr int kPlayNoOutputDevice = 1; // the system has no audio output
-inline constexpr int kPlayOutputRefused = 2;  // the output would not start
 
 class QtSoundSystem : public SoundSystem {
 public:
@@ -24,9 +21,10 @@ public:
     ~QtSoundSystem() override;
 
     // Decodes the whole file; throws EMCIDeviceError naming the file and the
-    // reason when it cannot. The device plays through the default audio output
-    // (taken on its first play); it must be used on the thread that runs the
-    // Qt event loop, which is where the end of a clip is noticed.
+    // reason when it cannot. The device plays through the default output of
+    // the sound server (reached on its first play); it must be used on the
+    // thread that runs the Qt event loop, which is where the end of a clip is
+    // noticed.
     std::unique_ptr<SoundDevice> open(const std::string &path) override;
 
 private:

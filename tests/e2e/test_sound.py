@@ -42,6 +42,18 @@ def streams(env):
     return len(out.splitlines())
 
 
+def sound_clients(env, pid):
+    """The program's connections to the sound server."""
+    out = subprocess.run(["pactl", "list", "clients"], env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    return out.count('application.process.id = "%d"' % pid)
+
+
+def maps_libpulse(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libpulse" in f.read()
+
+
 class SoundTest(unittest.TestCase):
     def replays(self, desk, role="zbfm03", times=5):
         """Clicks role's speaker `times` times, each once the word is over and its stream
@@ -88,6 +100,19 @@ class SoundTest(unittest.TestCase):
             self.assertTrue(abs(len(leopardo) - len(rapida)) >= 2
                             or sum(abs(a - b) for a, b in zip(leopardo[:n], rapida[:n])) > 200 * n,
                             "08 and 09 sound the same: %d and %d blocks" % (len(leopardo), len(rapida)))
+        lr.desk.close(lr.win("zbfm01"))
+        self.assertEqual(lr.app.wait(), 0, lr.app.output())
+
+    def test_the_sound_server_is_reached_only_on_the_first_click(self):
+        lr = Learner(self)
+        env = lr.desk.env
+        if not env.get("PULSE_SERVER"):
+            self.skipTest("desktop without sound")
+        lr.walk("zbfm03")
+        self.assertEqual(sound_clients(env, lr.app.pid), 0, "connected before any click")
+        self.assertFalse(maps_libpulse(lr.app.pid), "the sound library is loaded before any click")
+        spoken(lr, "zbfm03")
+        self.assertEqual(sound_clients(env, lr.app.pid), 1)
         lr.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
 

@@ -1,7 +1,7 @@
-// The real output: clips played through Qt Multimedia into the sound server
-// named by PULSE_SERVER (a null sink in the test setup), with the sound read
-// back from the sink's monitor. Run with --no-server-expected to check
-// instead that play() refuses cleanly when there is no server.
+// The real output: clips played into the sound server named by PULSE_SERVER
+// (a null sink in the test setup), with the sound read back from the sink's
+// monitor. Run with --no-server-expected to check instead that play() refuses
+// cleanly when there is no server. ServerGone.* starts a server of its own.
 #include "media/sound/decode.h"
 #include "media/sound/qtsound.h"
 
@@ -9,9 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -131,6 +130,55 @@ int openStreams()
 
 const int kLevel = 32768 / 20;
 
+// A PulseAudio server with a null sink in a folder of its own, that a test
+// can stop and start again at the same address.
+class PrivateServer {
+public:
+    explicit PrivateServer(const QString &dir) : dir_(dir), address_("unix:" + dir + "/pulse.sock")
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *var : {"PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"})
+            env.remove(var);
+        env.insert("HOME", dir);
+        env.insert("XDG_CONFIG_HOME", dir + "/config");
+        env.insert("XDG_RUNTIME_DIR", dir);
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.setStandardOutputFile(QProcess::nullDevice());
+    }
+    ~PrivateServer() { stop(); }
+    const QString &address() const { return address_; }
+
+    bool start()
+    {
+        server_.start("pulseaudio",
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                       "--log-level=error", "-L",
+                       "module-native-protocol-unix auth-anonymous=1 socket=" + dir_ + "/pulse.sock", "-L",
+                       "module-null-sink sink_name=dulbet_null", "-L", "module-always-sink"});
+        if (!server_.waitForStarted())
+            return false;
+        const QStringList at{"-s", address_};
+        return spinUntil([&] { return server_.state() != QProcess::Running || QProcess::execute("pactl", at + QStringList{"info"}) == 0; })
+            && server_.state() == QProcess::Running
+            && QProcess::execute("pactl", at + QStringList{"set-default-sink", "dulbet_null"}) == 0;
+    }
+    void stop()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.terminate();
+        if (!server_.waitForFinished(10000))
+            server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QString dir_;
+    QString address_;
+    QProcess server_;
+};
+
 class RealOutput : public testing::Test {
 protected:
     void SetUp() override
@@ -138,7 +186,7 @@ protected:
         if (gNoServerExpected)
             GTEST_SKIP() << "checking the no-server case";
         ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "PULSE_SERVER names the test's sound server";
-        ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "no audio output on PULSE_SERVER";
+        ASSERT_EQ(QProcess::execute("pactl", {"info"}), 0) << "no sound server on PULSE_SERVER";
     }
     dulbet::QtSoundSystem sys_;
 };
@@ -297,20 +345,48 @@ TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice) << "a refused play leaves it ready to try again";
 }
 
+// The server goes away while a word sounds: the device notices, refuses to
+// play while there is no server, and plays again once it is back.
+TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PrivateServer server(dir.path());
+    ASSERT_TRUE(server.start()) << "pulseaudio would not start";
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+
+    const std::string file = kVezir + "/malrapida.wma";
+    const auto rate = dulbet::decodeSoundFile(file).sampleRate;
+    dulbet::QtSoundSystem sys;
+    auto dev = sys.open(file);
+    {
+        Monitor mon(rate);
+        ASSERT_TRUE(mon.started());
+        ASSERT_EQ(click(*dev), 0);
+        ASSERT_TRUE(spinUntil([&] { mon.pump(); return loudSpan(mon.at(0), mon.frames(), kLevel) > 0; }));
+        server.stop();
+    }
+    ASSERT_TRUE(spinUntil([&] { return ended(*dev) || dev->play() == dulbet::kPlayNoOutputDevice; }))
+        << "the device goes on playing with no server";
+
+    ASSERT_TRUE(server.start()) << "pulseaudio would not start again";
+    Monitor mon(rate);
+    ASSERT_TRUE(mon.started());
+    const auto mark = mon.frames();
+    ASSERT_EQ(click(*dev), 0);
+    ASSERT_TRUE(spinUntil([&] { mon.pump(); return loudSpan(mon.at(mark), mon.frames() - mark, kLevel) > 0; }))
+        << "nothing heard after the server came back";
+    ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+}
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-server-expected") == 0)
             gNoServerExpected = true;
-    int rc = 0;
-    {
-        QCoreApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    // Every device and sink is gone by now. Leaving without the static
-    // destructors keeps libpulse's own teardown, which now and then trips an
-    // assertion of its own at exit, from turning a passed run into an abort.
-    std::fflush(nullptr);
-    std::_Exit(rc);
+    // Every device, and with the last of them the connection to the server,
+    // is gone before the application object: the order the program has too.
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
 }
