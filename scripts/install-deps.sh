@@ -12,7 +12,7 @@ packages=(
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests
   libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   # the window managers that placement is tested under (openbox is the default)

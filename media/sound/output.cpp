@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <mutex>
@@ -33,8 +34,8 @@ namespace {
     X(rtclock_now) X(sample_spec_valid) X(usec_to_bytes)                                            \
     X(stream_new) X(stream_unref) X(stream_connect_playback) X(stream_disconnect)                   \
     X(stream_set_state_callback) X(stream_set_write_callback) X(stream_get_state)                   \
-    X(stream_write) X(stream_drain) X(operation_get_state) X(operation_cancel)                      \
-    X(operation_unref)
+    X(stream_write) X(stream_drain) X(stream_get_time) X(operation_get_state)                       \
+    X(operation_cancel) X(operation_unref)
 
 struct Pulse {
 #define DULBET_PULSE_MEMBER(f) decltype(&::pa_##f) f = nullptr;
@@ -65,9 +66,10 @@ const Pulse *loadPulse()
 // Set by the first connection; every call below comes after that.
 const Pulse *pa = nullptr;
 
-// How much sound the server keeps queued ahead of the speaker: short for a
-// quick start, long enough that libpulse's thread, which tops it up from the
-// clip in memory, keeps it from running dry on a busy machine.
+// How much sound the server keeps queued ahead of the speaker. The whole
+// clip (under a second, a few dozen KiB) is handed over at the first request,
+// so a busy machine cannot starve the stream; this only sets the latency the
+// server aims for.
 constexpr int kQueueMs = 40;
 // How long the first play waits for the server to answer before it gives up.
 constexpr pa_usec_t kConnectTimeout = 2 * PA_USEC_PER_SEC;
@@ -180,11 +182,11 @@ private:
     bool timedOut_ = false; // under the lock
 };
 
-// One clip, played from memory. Each play has a stream of its own, which
-// libpulse's thread fills from the cursor as the server asks for more; once
-// the clip is all written the stream is drained, and when the server has
-// played the last frame that is noticed on the owner's event loop and the
-// stream is closed.
+// One clip, played from memory. Each play has a stream of its own; at the
+// server's first request libpulse's thread hands it the rest of the clip and
+// drains it, and when the server has played the last frame that is noticed on
+// the owner's event loop and the stream is closed. While it plays, the
+// position is what the server reports as played.
 class OutputDevice final : public SoundDevice {
 public:
     explicit OutputDevice(std::shared_ptr<const DecodedClip> clip)
@@ -203,8 +205,14 @@ public:
     std::int64_t length() const override { return cursor_.length(); }
     std::int64_t position() const override
     {
+        assertOwner();
+        const std::int64_t played = playedFrames();
         std::lock_guard lock(m_);
-        return cursor_.position();
+        if (!cursor_.playing())
+            return cursor_.position();
+        // Everything may have been handed over at once: what counts is what
+        // has been heard, and the end only comes with the end notice.
+        return std::min({cursor_.position(), played, cursor_.length() - 1});
     }
 
     void seekToStart() override
@@ -234,6 +242,18 @@ public:
 private:
     void assertOwner() const { assert(std::this_thread::get_id() == owner_); }
 
+    // Frames of the current stream the server has played, 0 before it says.
+    std::int64_t playedFrames() const
+    {
+        if (!stream_)
+            return 0;
+        pa_usec_t usec = 0;
+        Connection::Lock lock(*connection_);
+        if (pa->stream_get_time(stream_, &usec) < 0)
+            return 0;
+        return std::int64_t(usec * pa_usec_t(clip_->sampleRate) / PA_USEC_PER_SEC);
+    }
+
     int openStream()
     {
         closeStream();
@@ -255,6 +275,8 @@ private:
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
 
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
+                                             | PA_STREAM_INTERPOLATE_TIMING);
         Connection::Lock lock(*connection_);
         pa_stream *s = pa->stream_new(connection_->context(), "word", &spec, nullptr);
         if (!s)
@@ -262,7 +284,7 @@ private:
         ++play_;
         pa->stream_set_state_callback(s, &OutputDevice::onStreamState, this);
         pa->stream_set_write_callback(s, &OutputDevice::onWritable, this);
-        if (pa->stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+        if (pa->stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             pa->stream_set_state_callback(s, nullptr, nullptr);
             pa->stream_set_write_callback(s, nullptr, nullptr);
             pa->stream_unref(s);
@@ -314,14 +336,14 @@ private:
     }
 
     // The callbacks run on libpulse's thread with its lock held.
-    static void onWritable(pa_stream *s, std::size_t bytes, void *self)
+    static void onWritable(pa_stream *s, std::size_t, void *self)
     {
         auto *d = static_cast<OutputDevice *>(self);
         ClipCursor::Span span;
         bool all;
         {
             std::lock_guard lock(d->m_);
-            span = d->cursor_.take(std::int64_t(bytes / d->frameBytes_));
+            span = d->cursor_.take(d->cursor_.remaining());
             all = d->cursor_.remaining() == 0;
         }
         if (span.count > 0)
@@ -345,7 +367,7 @@ private:
     const std::shared_ptr<const DecodedClip> clip_;
     const std::size_t frameBytes_;
     const std::thread::id owner_ = std::this_thread::get_id();
-    mutable std::mutex m_; // guards cursor_, which libpulse's thread reads from
+    mutable std::mutex m_; // guards cursor_, which libpulse's thread takes from
     ClipCursor cursor_;
     std::shared_ptr<Connection> connection_;
     // Under the connection's lock:

@@ -186,7 +186,9 @@ protected:
         if (gNoServerExpected)
             GTEST_SKIP() << "checking the no-server case";
         ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "PULSE_SERVER names the test's sound server";
-        ASSERT_EQ(QProcess::execute("pactl", {"info"}), 0) << "no sound server on PULSE_SERVER";
+        QProcess info;
+        info.start("pactl", {"info"});
+        ASSERT_TRUE(info.waitForFinished() && info.exitCode() == 0) << "no sound server on PULSE_SERVER";
     }
     dulbet::QtSoundSystem sys_;
 };
