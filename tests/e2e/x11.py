@@ -38,6 +38,15 @@ class Desktop:
     def __init__(self, env):
         self.env = dict(env)
         self._last_click = (0.0, None)
+        self._x = None
+
+    @property
+    def x(self):
+        """The standing connection to the display (opened on first use)."""
+        if self._x is None:
+            self._x = _XClient(self.env["DISPLAY"])
+            atexit.register(self._x.close)
+        return self._x
 
     # -- plumbing -------------------------------------------------------
 
@@ -56,11 +65,11 @@ class Desktop:
 
     def client_list(self):
         """Windows that the window manager manages (mapped top-levels), oldest first."""
-        return _windows(self.props(None, "_NET_CLIENT_LIST").get("_NET_CLIENT_LIST"))
+        return self.x.ints(None, "_NET_CLIENT_LIST")
 
     def stacking(self):
         """Managed windows bottom to top."""
-        return _windows(self.props(None, "_NET_CLIENT_LIST_STACKING").get("_NET_CLIENT_LIST_STACKING"))
+        return self.x.ints(None, "_NET_CLIENT_LIST_STACKING")
 
     def screens(self, pid=None):
         """{role: window} for every top-level window that has a role, mapped or not.
@@ -69,13 +78,11 @@ class Desktop:
         With pid, only windows whose _NET_WM_PID is pid.
         """
         found = {}
-        ids = self._out("xdotool", "search", "--class", "dulbet", check=False).split()
-        for win in map(int, ids):
-            p = self.props(win, "WM_WINDOW_ROLE", "_NET_WM_PID")
-            role = _string(p.get("WM_WINDOW_ROLE"))
+        for win in self.x.top_levels("dulbet"):
+            role = (self.x.strings(win, "WM_WINDOW_ROLE") or [None])[0]
             if role is None:
                 continue
-            if pid is not None and _ints(p.get("_NET_WM_PID")) != [pid]:
+            if pid is not None and self.x.ints(win, "_NET_WM_PID") != [pid]:
                 continue
             found[role] = win
         return found
@@ -127,14 +134,14 @@ class Desktop:
         return _strings(self.props(win, "WM_CLASS").get("WM_CLASS"))
 
     def role(self, win):
-        return _string(self.props(win, "WM_WINDOW_ROLE").get("WM_WINDOW_ROLE"))
+        return (self.x.strings(win, "WM_WINDOW_ROLE") or [None])[0]
 
     def pid(self, win):
-        v = _ints(self.props(win, "_NET_WM_PID").get("_NET_WM_PID"))
+        v = self.x.ints(win, "_NET_WM_PID")
         return v[0] if v else None
 
     def transient_for(self, win):
-        v = _windows(self.props(win, "WM_TRANSIENT_FOR").get("WM_TRANSIENT_FOR"))
+        v = self.x.ints(win, "WM_TRANSIENT_FOR")
         return v[0] if v else None
 
     def normal_hints(self, win):
@@ -157,7 +164,7 @@ class Desktop:
 
     def frame_extents(self, win):
         """(left, right, top, bottom) of the window manager's frame."""
-        v = _ints(self.props(win, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS"))
+        v = self.x.ints(win, "_NET_FRAME_EXTENTS")
         return tuple(v) if len(v) == 4 else None
 
     def allowed_actions(self, win):
@@ -181,15 +188,14 @@ class Desktop:
 
     def workarea(self):
         """(x, y, width, height) of the current desktop's work area."""
-        v = _ints(self.props(None, "_NET_WORKAREA").get("_NET_WORKAREA"))
-        return tuple(v[:4])
+        return tuple(self.x.ints(None, "_NET_WORKAREA")[:4])
 
     def display_size(self):
-        w, h = self._out("xdotool", "getdisplaygeometry").split()
-        return int(w), int(h)
+        a = self.x.attributes(self.x.root)
+        return a.width, a.height
 
     def active_window(self):
-        v = _windows(self.props(None, "_NET_ACTIVE_WINDOW").get("_NET_ACTIVE_WINDOW"))
+        v = self.x.ints(None, "_NET_ACTIVE_WINDOW")
         return v[0] if v and v[0] else None
 
     def focus_window(self):
@@ -201,20 +207,14 @@ class Desktop:
 
     def info(self, win):
         """xwininfo as a dict: x, y (client origin in root coordinates), width, height, map_state."""
-        out = self._out("xwininfo", "-id", str(win))
-        fields = {"Absolute upper-left X": "x", "Absolute upper-left Y": "y",
-                  "Width": "width", "Height": "height", "Map State": "map_state"}
-        res = {}
-        for line in out.splitlines():
-            key, _, val = line.strip().partition(":")
-            if key in fields:
-                val = val.strip()
-                res[fields[key]] = int(val) if fields[key] != "map_state" else val
-        return res
+        a, at = self.x.attributes(win), self.x.origin(win)
+        if a is None or at is None:
+            raise RuntimeError("no window 0x%x" % win)
+        return {"x": at[0], "y": at[1], "width": a.width, "height": a.height,
+                "map_state": ("IsUnMapped", "IsUnviewable", "IsViewable")[a.map_state]}
 
     def exists(self, win):
-        return subprocess.run(["xwininfo", "-id", str(win)], env=self.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        return self.x.attributes(win) is not None
 
     def children(self, win):
         """The X windows inside win, as ids."""
@@ -223,8 +223,8 @@ class Desktop:
 
     def is_viewable(self, win):
         """Mapped with all its ancestors; False also when the window no longer exists."""
-        out = self._out("xwininfo", "-id", str(win), check=False)
-        return "Map State: IsViewable" in out
+        a = self.x.attributes(win)
+        return a is not None and a.map_state == _IS_VIEWABLE
 
     def geometry(self, win):
         """Client area (x, y, width, height) in root coordinates."""
@@ -242,17 +242,12 @@ class Desktop:
     def pointer_to(self, win, x, y):
         """Moves the pointer to client (x, y) of win and waits until it is there."""
         ox, oy, _, _ = self.geometry(win)
-        # --sync waits for the pointer to move, which never happens when it is there
-        # already; a hand on the mouse would have moved a little in the meantime anyway.
-        if self.pointer() == (ox + x, oy + y):
-            self._out("xdotool", "mousemove", "--sync", str(ox + x + 1), str(oy + y))
-        self._out("xdotool", "mousemove", "--sync", str(ox + x), str(oy + y))
+        self.x.move_pointer(ox + x, oy + y)
+        self.wait(lambda: self.pointer() == (ox + x, oy + y), "the pointer to reach %d,%d" % (ox + x, oy + y))
 
     def pointer(self):
         """The pointer's root (x, y)."""
-        out = self._out("xdotool", "getmouselocation", "--shell")
-        v = dict(line.split("=", 1) for line in out.split())
-        return int(v["X"]), int(v["Y"])
+        return self.x.pointer()
 
     def click(self, win, x, y, button=1):
         """A real press and release at client (x, y) of win.
@@ -267,21 +262,25 @@ class Desktop:
         if (last_at and abs(here[0] - last_at[0]) <= DOUBLE_CLICK_DISTANCE
                 and abs(here[1] - last_at[1]) <= DOUBLE_CLICK_DISTANCE):
             time.sleep(max(0.0, last_time + DOUBLE_CLICK_INTERVAL - time.monotonic()))
-        self._out("xdotool", "click", str(button))
+        self.x.buttons(button, True, False)
+        # Read after the server took the click in: its time stamp is not later.
         self._last_click = (time.monotonic(), here)
 
     def double_click(self, win, x, y, button=1):
+        """Two clicks 80 ms apart by the server's clock, however busy this side is."""
         self.pointer_to(win, x, y)
-        self._out("xdotool", "click", "--repeat", "2", "--delay", "60", str(button))
+        self.x.buttons(button, True, False, True, False, delay_ms=40)
+        self._last_click = (time.monotonic(), self.pointer())
 
     def press(self, win, x, y, button=1):
         self.pointer_to(win, x, y)
-        self._out("xdotool", "mousedown", str(button))
+        self.x.buttons(button, True)
+        self._last_click = (time.monotonic(), self.pointer())
 
     def release(self, win, x, y, button=1):
         """Moves to client (x, y) of win with the button held, then releases it."""
         self.pointer_to(win, x, y)
-        self._out("xdotool", "mouseup", str(button))
+        self.x.buttons(button, False)
 
     def key(self, *keys):
         """Key presses (xdotool key names: 'Return', 'Tab', 'a', 'alt+F4') to the focused window."""
@@ -360,10 +359,10 @@ class Desktop:
         X keeps no hidden contents: what covers the window is what you get, so
         bring the window to the top first (activate()).
         """
-        data = subprocess.run(["import", "-silent", "-window", "root" if win is None else str(win),
-                               "-depth", "8", "ppm:-"],
-                              env=self.env, stdout=subprocess.PIPE, check=True).stdout
-        return Image.from_ppm(data)
+        got = self.x.image(win)
+        if got is None:
+            raise RuntimeError("window 0x%x is not viewable: no screenshot" % win)
+        return Image(*got)
 
 
 # -- the program under test ---------------------------------------------------
@@ -608,18 +607,6 @@ def _string(p):
     return v[0] if v else None
 
 
-def _ints(p):
-    if not p:
-        return []
-    return [int(v, 0) for v in re.findall(r"-?(?:0x[0-9a-fA-F]+|\d+)", p[1])]
-
-
-def _windows(p):
-    if not p:
-        return []
-    return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", p[1])]
-
-
 def _atoms(p):
     if not p:
         return []
@@ -747,3 +734,221 @@ def _client_message(display, dest, win, message, data):
         if not d.lib.XSendEvent(d.dpy, target, 0, mask, ctypes.byref(ev)):
             raise RuntimeError("XSendEvent failed")
         d.lib.XSync(d.dpy, 0)
+
+
+# -- a standing connection for the frequent questions and for input ------------
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_IS_VIEWABLE = 2
+_Z_PIXMAP = 2
+_ALL_PLANES = 0xFFFFFFFFFFFFFFFF
+_X_ERRORS = []  # (error code, request code) of failed requests; the default handler would exit
+
+
+@ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+def _record_x_error(dpy, event):
+    # XErrorEvent: type, display, resourceid, serial, error_code (unsigned char), request_code, ...
+    raw = ctypes.cast(event, ctypes.POINTER(ctypes.c_ubyte))
+    _X_ERRORS.append((raw[ctypes.sizeof(ctypes.c_long) * 4], raw[ctypes.sizeof(ctypes.c_long) * 4 + 1]))
+    return 0
+
+
+class _XClient:
+    """One open connection to the display for the questions the tests ask all the
+    time (which windows are there and mapped, where, what they show) and for
+    pointer input through XTEST. Every answer is a round trip to the server, so it
+    is current, and costs no process start: under load, starting xprop, xwininfo
+    and xdotool for every poll made the polls themselves the slow part."""
+
+    _lib = _tst = None
+
+    def __init__(self, name):
+        if _XClient._lib is None:
+            lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+            tst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+            P, U, I, L = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long
+            PU, PI = ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)
+            sigs = {
+                "XOpenDisplay": (P, [ctypes.c_char_p]), "XCloseDisplay": (I, [P]),
+                "XSetErrorHandler": (P, [P]), "XSync": (I, [P, I]), "XFlush": (I, [P]),
+                "XDefaultRootWindow": (U, [P]), "XInternAtom": (U, [P, ctypes.c_char_p, I]),
+                "XGetWindowProperty": (I, [P, U, U, L, L, I, U, PU, PI, PU, PU,
+                                           ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]),
+                "XFree": (I, [P]),
+                "XQueryTree": (I, [P, U, PU, PU, ctypes.POINTER(PU), ctypes.POINTER(ctypes.c_uint)]),
+                "XGetWindowAttributes": (I, [P, U, ctypes.POINTER(_XWindowAttributes)]),
+                "XTranslateCoordinates": (I, [P, U, U, I, I, PI, PI, PU]),
+                "XQueryPointer": (I, [P, U, PU, PU, PI, PI, PI, PI, ctypes.POINTER(ctypes.c_uint)]),
+                "XGetInputFocus": (I, [P, PU, PI]),
+                "XGetImage": (ctypes.POINTER(_XImage), [P, U, I, I, ctypes.c_uint, ctypes.c_uint, U, I]),
+                "XDestroyImage": (I, [ctypes.POINTER(_XImage)]),
+            }
+            for fn, (res, args) in sigs.items():
+                getattr(lib, fn).restype, getattr(lib, fn).argtypes = res, args
+            tst.XTestFakeMotionEvent.argtypes = [P, I, I, I, U]
+            tst.XTestFakeButtonEvent.argtypes = [P, ctypes.c_uint, I, U]
+            lib.XSetErrorHandler(ctypes.cast(_record_x_error, P))
+            _XClient._lib, _XClient._tst = lib, tst
+        self.lib, self.tst = _XClient._lib, _XClient._tst
+        self.dpy = self.lib.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % name)
+        self.root = self.lib.XDefaultRootWindow(self.dpy)
+        self._atoms = {}
+
+    def close(self):
+        if self.dpy:
+            self.lib.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self.lib.XInternAtom(self.dpy, name.encode(), 0)
+        return self._atoms[name]
+
+    def _ok(self, status):
+        """Whether a request went through: the server may have destroyed the window
+        in the meantime, which is an answer, not a failure of the harness."""
+        self.lib.XSync(self.dpy, 0)
+        failed = bool(_X_ERRORS)
+        del _X_ERRORS[:]
+        return status and not failed
+
+    def property(self, win, name):
+        """(format, values) of a property: bytes for format 8, a list of ints otherwise;
+        None when the window or the property is not there."""
+        kind, fmt, n, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        status = self.lib.XGetWindowProperty(self.dpy, win or self.root, self.atom(name), 0, 1 << 16, 0, 0,
+                                             ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(n),
+                                             ctypes.byref(after), ctypes.byref(data))
+        if not self._ok(status == 0) or not kind.value:
+            if data:
+                self.lib.XFree(data)
+            return None
+        try:
+            if fmt.value == 8:
+                return 8, ctypes.string_at(data, n.value)
+            item = ctypes.c_long if fmt.value == 32 else ctypes.c_short  # format 32 comes as C longs
+            return fmt.value, list(ctypes.cast(data, ctypes.POINTER(item))[:n.value])
+        finally:
+            self.lib.XFree(data)
+
+    def strings(self, win, name):
+        p = self.property(win, name)
+        return p[1].decode(errors="replace").rstrip("\0").split("\0") if p and p[0] == 8 else []
+
+    def ints(self, win, name):
+        """The values of a CARDINAL, WINDOW or ATOM property (all unsigned)."""
+        p = self.property(win, name)
+        return [v & 0xFFFFFFFF for v in p[1]] if p and p[0] == 32 else []
+
+    def children(self, win):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self._ok(self.lib.XQueryTree(self.dpy, win, ctypes.byref(root), ctypes.byref(parent),
+                                            ctypes.byref(kids), ctypes.byref(n))):
+            return []
+        try:
+            return list(kids[:n.value])
+        finally:
+            if kids:
+                self.lib.XFree(kids)
+
+    def top_levels(self, wm_class):
+        """Client windows (those with a WM_CLASS naming wm_class), wherever they are in
+        the tree: under the root while withdrawn, inside a frame while managed."""
+        found, todo = [], self.children(self.root)
+        want = wm_class.lower()
+        while todo:
+            win = todo.pop(0)
+            names = self.strings(win, "WM_CLASS")
+            if names:
+                if any(want in n.lower() for n in names):
+                    found.append(win)
+            else:
+                todo.extend(self.children(win))
+        return found
+
+    def attributes(self, win):
+        a = _XWindowAttributes()
+        return a if self._ok(self.lib.XGetWindowAttributes(self.dpy, win, ctypes.byref(a))) else None
+
+    def origin(self, win):
+        """Root coordinates of win's (0, 0), or None when win is gone."""
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        if not self._ok(self.lib.XTranslateCoordinates(self.dpy, win, self.root, 0, 0, ctypes.byref(x),
+                                                       ctypes.byref(y), ctypes.byref(child))):
+            return None
+        return x.value, y.value
+
+    def pointer(self):
+        r, c = ctypes.c_ulong(), ctypes.c_ulong()
+        rx, ry, wx, wy, mask = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_uint()
+        self.lib.XQueryPointer(self.dpy, self.root, ctypes.byref(r), ctypes.byref(c), ctypes.byref(rx),
+                               ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+        return rx.value, ry.value
+
+    def focus(self):
+        win, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.lib.XGetInputFocus(self.dpy, ctypes.byref(win), ctypes.byref(revert))
+        return win.value
+
+    # Input goes through XTEST, and every call returns once the server has taken
+    # the events in (XSync): the time a caller reads afterwards is never earlier
+    # than the events' own time stamps, which the double-click rule depends on.
+
+    def move_pointer(self, x, y):
+        self.tst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.lib.XSync(self.dpy, 0)
+
+    def buttons(self, button, *presses, delay_ms=0):
+        """Button events in one go: True a press, False a release; each after the
+        previous one by delay_ms of the server's own time."""
+        for i, down in enumerate(presses):
+            self.tst.XTestFakeButtonEvent(self.dpy, button, int(down), delay_ms if i else 0)
+        self.lib.XSync(self.dpy, 0)
+
+    def image(self, win):
+        """(width, height, RGB bytes) of what the screen shows of win; None if win is
+        gone or not viewable."""
+        a = self.attributes(win or self.root)
+        if a is None or a.map_state != _IS_VIEWABLE:
+            return None
+        img = self.lib.XGetImage(self.dpy, win or self.root, 0, 0, a.width, a.height, _ALL_PLANES, _Z_PIXMAP)
+        if not self._ok(bool(img)):
+            return None
+        try:
+            im = img.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0 or im.red_mask != 0xFF0000:
+                raise RuntimeError("unexpected pixel layout: %d bits, order %d, red %x"
+                                   % (im.bits_per_pixel, im.byte_order, im.red_mask))
+            w, h, bpl = im.width, im.height, im.bytes_per_line
+            raw = ctypes.string_at(im.data, bpl * h)
+        finally:
+            self.lib.XDestroyImage(img)
+        if bpl != w * 4:
+            raw = b"".join(raw[y * bpl:y * bpl + w * 4] for y in range(h))
+        rgb = bytearray(w * h * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]  # BGRX, little-endian
+        return w, h, bytes(rgb)
