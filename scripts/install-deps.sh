@@ -11,7 +11,7 @@ packages=(
   # run: Qt's X11 platform and image decoders, sound output, the fallback font
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests
-  libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick
+  libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-6 libxtst6
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi

@@ -69,10 +69,13 @@ def _die_with_parent():
         pass
 
 
-def wait_until(predicate, timeout, what, interval=0.05):
+def wait_until(predicate, timeout, what, interval=0.01, longest=0.2):
     """Polls predicate until it returns something true; returns that value.
 
-    Raises TimeoutError naming `what` when the deadline passes.
+    The pause between polls starts short and grows to `longest`: quick answers
+    come quickly, and a slow one is not kept from its CPU by the polling.
+    Raises TimeoutError naming `what` when the deadline passes; the predicate is
+    asked once more at the deadline, however long the last poll took.
     """
     deadline = time.monotonic() + timeout
     while True:
@@ -81,7 +84,8 @@ def wait_until(predicate, timeout, what, interval=0.05):
             return value
         if time.monotonic() >= deadline:
             raise TimeoutError("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
+        time.sleep(min(interval, max(0.0, deadline - time.monotonic())))
+        interval = min(longest, interval * 1.5)
 
 
 AUDIO = ("pulseaudio", "pipewire")

@@ -113,13 +113,18 @@ class _Look:
                         if not g > r + 20:
                             out.append("%s is not the thumbs-up (mean %s)" % (e.name, (r, g, b)))
                     elif e.badge == "down":
-                        # Under a thumbs-up at the same place only a strip on the right shows.
-                        part = (x + 52, y, 5, h) if up.visible and up.rect[:2] == (x, y) else (x, y, w, h)
+                        # Under a thumbs-up at the same place only a strip on the right shows,
+                        # the edge of the red circle in it.
+                        covered = up.visible and up.rect[:2] == (x, y)
+                        part = (x + 52, y, 5, h - 2) if covered else (x, y, w, h - 2)
                         red = sum(1 for yy in range(part[1], part[1] + part[3])
                                   for xx in range(part[0], part[0] + part[2])
                                   if (lambda c: c[0] > c[1] + 40)(img.pixel(xx, yy)))
-                        if red < part[2] * part[3] * 0.2:
-                            out.append("%s is not the thumbs-down (%d red pixels)" % (e.name, red))
+                        if covered and (ink(img, part) < part[2] * part[3] * 0.8 or red < 3):
+                            out.append("%s: no strip of the thumbs-down beside the thumbs-up" % e.name)
+                        elif not covered and not (lambda m: m[0] > m[1] + 20)(learner.mean_colour(img, part)):
+                            out.append("%s is not the thumbs-down (mean %s)"
+                                       % (e.name, learner.mean_colour(img, part)))
                 elif ink_free(e.rect, mine):
                     out.append("%s is there" % e.name)
             elif e.kind == "l" and e.rect[2]:  # the model sentence: a fixed band
@@ -253,9 +258,38 @@ class Walk:
         return done, None, None
 
 
+def model_state(steps):
+    """Where the steps leave the lesson, by the model alone."""
+    m = lesson_model.Lesson()
+    for s, name, _ in steps:
+        if m.running and m.screens[s].visible and m.active == s:
+            if name is None:
+                m.close_box(s)
+            elif m.screens[s][name].visible:
+                m.click(s, name)
+    return m.running, m.active, tuple(sc.state() + (sc.visible, sc.sentence) for sc in m.screens.values())
+
+
+def _leave_out(steps, keeps):
+    """Leaves out ever smaller runs of steps while keeps(shorter) holds."""
+    chunk = len(steps) // 2
+    while chunk >= 1:
+        i = 0
+        while i < len(steps):
+            shorter = steps[:i] + steps[i + chunk:]
+            if keeps(shorter):
+                steps = shorter
+            else:
+                i += chunk
+        chunk //= 2
+    return steps
+
+
 def shrink(desk, steps, budget):
-    """Leaves out ever smaller runs of steps while the program still disagrees,
-    within a time budget; returns the shortest sequence found."""
+    """The shortest sequence found that still disagrees. First, by the model alone,
+    the shortest way to the same lesson state (no program needed); if the program
+    disagrees there too, the replays go on from that one, else from all the steps,
+    within a time budget."""
     end = time.monotonic() + budget
 
     def disagrees(candidate):
@@ -266,17 +300,15 @@ def shrink(desk, steps, budget):
         finally:
             w.stop()
 
-    chunk = len(steps) // 2
-    while chunk >= 1 and time.monotonic() < end:
-        i = 0
-        while i < len(steps) and time.monotonic() < end:
-            bad, cut = disagrees(steps[:i] + steps[i + chunk:])
-            if bad:
-                steps = cut
-            else:
-                i += chunk
-        chunk //= 2
-    return steps
+    target = model_state(steps)
+    same = _leave_out(steps, lambda c: model_state(c) == target)
+    bad, cut = disagrees(same)
+    if bad:
+        steps = cut
+
+    def keeps(candidate):
+        return time.monotonic() < end and disagrees(candidate)[0]
+    return _leave_out(steps, keeps)
 
 
 class RandomWalkTest(unittest.TestCase):

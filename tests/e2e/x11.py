@@ -44,8 +44,9 @@ class Desktop:
     def x(self):
         """The standing connection to the display (opened on first use)."""
         if self._x is None:
+            # Left open to the end: the process's exit closes it. Closing it then
+            # ourselves would fail fatally where the desktop was stopped first.
             self._x = _XClient(self.env["DISPLAY"])
-            atexit.register(self._x.close)
         return self._x
 
     # -- plumbing -------------------------------------------------------

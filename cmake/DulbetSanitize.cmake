@@ -1,0 +1,9 @@
+# DULBET_SANITIZE builds everything with AddressSanitizer (leak checking at exit
+# included) and UndefinedBehaviorSanitizer. The ordinary build makes such a
+# second tree itself, in <build>/asan, and runs the whole walk and the sound
+# tests against it (tests/CMakeLists.txt).
+option(DULBET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(DULBET_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

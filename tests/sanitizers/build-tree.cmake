@@ -1,0 +1,22 @@
+# Configures and builds the sanitized tree: cmake -DSOURCE=... -DBINARY=... -DLOGS=...
+# [-DGENERATOR=...] [-DCOMPILER=...] [-DLAUNCHER=...] -P build-tree.cmake
+file(REMOVE_RECURSE "${LOGS}")
+set(args -S "${SOURCE}" -B "${BINARY}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDULBET_SANITIZE=ON)
+if(GENERATOR)
+  list(APPEND args -G "${GENERATOR}")
+endif()
+if(COMPILER)
+  list(APPEND args "-DCMAKE_CXX_COMPILER=${COMPILER}")
+endif()
+if(LAUNCHER)
+  list(APPEND args "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" ${args} RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the sanitized tree failed")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --target dulbet dulbet_sound_audio_test
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the sanitized tree failed")
+endif()

@@ -1,0 +1,11 @@
+# Fails, showing them, if the sanitized runs left any report: cmake -DLOGS=... -P check-reports.cmake
+file(GLOB reports "${LOGS}/*")
+if(reports)
+  set(text "")
+  foreach(r IN LISTS reports)
+    file(READ "${r}" body)
+    string(APPEND text "--- ${r}\n${body}\n")
+  endforeach()
+  message(FATAL_ERROR "sanitizer reports:\n${text}")
+endif()
+message(STATUS "no sanitizer reports in ${LOGS}")
