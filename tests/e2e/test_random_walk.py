@@ -262,12 +262,14 @@ def model_state(steps):
     """Where the steps leave the lesson, by the model alone."""
     m = lesson_model.Lesson()
     for s, name, _ in steps:
-        if m.running and m.screens[s].visible and m.active == s:
+        if m.screens[s].visible and m.active == s:
             if name is None:
                 m.close_box(s)
             elif m.screens[s][name].visible:
                 m.click(s, name)
-    return m.running, m.active, tuple(sc.state() + (sc.visible, sc.sentence) for sc in m.screens.values())
+        if not m.running:
+            m = lesson_model.Lesson()  # as the walk starts the program again
+    return m.active, tuple(sc.state() + (sc.visible, sc.sentence) for sc in m.screens.values())
 
 
 def _leave_out(steps, keeps):

@@ -816,6 +816,7 @@ class _XClient:
             raise RuntimeError("cannot open display %s" % name)
         self.root = self.lib.XDefaultRootWindow(self.dpy)
         self._atoms = {}
+        self._classes = {}  # window -> whether its WM_CLASS names the program
 
     def close(self):
         if self.dpy:
@@ -829,8 +830,8 @@ class _XClient:
 
     def _ok(self, status):
         """Whether a request went through: the server may have destroyed the window
-        in the meantime, which is an answer, not a failure of the harness."""
-        self.lib.XSync(self.dpy, 0)
+        in the meantime, which is an answer, not a failure of the harness. (Every
+        request asked here waits for its reply, so its error has arrived by now.)"""
         failed = bool(_X_ERRORS)
         del _X_ERRORS[:]
         return status and not failed
@@ -877,18 +878,19 @@ class _XClient:
                 self.lib.XFree(kids)
 
     def top_levels(self, wm_class):
-        """Client windows (those with a WM_CLASS naming wm_class), wherever they are in
-        the tree: under the root while withdrawn, inside a frame while managed."""
-        found, todo = [], self.children(self.root)
+        """Client windows (those with a WM_CLASS naming wm_class): under the root while
+        withdrawn, in the window manager's client list while managed. A window's class
+        is asked once: it is set before the window is ever mapped and never changes."""
         want = wm_class.lower()
-        while todo:
-            win = todo.pop(0)
-            names = self.strings(win, "WM_CLASS")
-            if names:
-                if any(want in n.lower() for n in names):
-                    found.append(win)
-            else:
-                todo.extend(self.children(win))
+        found = []
+        for win in dict.fromkeys(self.children(self.root) + self.ints(None, "_NET_CLIENT_LIST")):
+            if win not in self._classes:
+                names = self.strings(win, "WM_CLASS")
+                if not names:
+                    continue  # not a client (yet): asked again next time
+                self._classes[win] = any(want in n.lower() for n in names)
+            if self._classes[win]:
+                found.append(win)
         return found
 
     def attributes(self, win):
