@@ -237,13 +237,16 @@ class Learner:
         self.desk.click(self.win(role), *centre(rect))
 
     def go(self, role, forward=True):
-        """Clicks ">" (or "<") on role; waits until role is hidden and the target shown."""
+        """Clicks ">" (or "<") on role; waits until role is hidden and the target shown
+        and active (the window manager activates it a moment after it is mapped)."""
         index = ROLES.index(role)
         target = ROLES[index + 1] if forward else ROLES[index - 1]
         self.click(role, NAV[role][1 if forward else 0])
         if role != "zbfm01":
             self.hidden(role)
-        return self.win(target)
+        win = self.win(target)
+        self.wait(lambda: self.desk.active_window() == win, "%s to be the active window" % target)
+        return win
 
     def answer(self, role, pieces):
         """Answers a quiz, question or sentence screen with these clicks."""

@@ -67,6 +67,24 @@ class _Look:
     def __init__(self):
         self.seen = {}        # (role, state) -> rows of the picture outside the text box
         self.label_right = {}  # (role, text) -> rightmost ink column of the sentence label
+        self.label_before = None  # (role, band) of a sentence label that a click is to change
+
+    @staticmethod
+    def label_band(sc, img):
+        """The sentence label's rows across the window, and whether its text reaches the
+        right edge (where one more piece may change nothing that shows)."""
+        la = next(e for e in sc.elements if e.kind == "l" and not e.rect[2])
+        top = la.rect[1]
+        band = img.rgb[top * img.width * 3:(top + la.rect[3]) * img.width * 3]
+        edge = any(img.pixel(img.width - 1 - dx, y) != BACKGROUND
+                   for dx in range(3) for y in range(top, top + la.rect[3]))
+        return band, edge
+
+    def label_to_change(self, sc, img):
+        """Before a word piece is clicked: its label must show something else before the
+        new text's picture is believed (the first picture after the click may be old)."""
+        band, edge = self.label_band(sc, img)
+        self.label_before = None if edge else (sc.number, band)
 
     @staticmethod
     def _covering(sc, img):
@@ -82,6 +100,10 @@ class _Look:
         role = lesson_model.role(sc.number)
         out = []
         cover = self._covering(sc, img)
+        if self.label_before and self.label_before[0] == sc.number:
+            if self.label_band(sc, img)[0] == self.label_before[1]:
+                return ["the sentence label has not changed yet"]
+            self.label_before = None
 
         def free(x, y, me):
             """Whether (x, y) lies outside every visible element other than me."""
@@ -224,6 +246,9 @@ class Walk:
         if name is not None and not self.model.screens[s][name].visible:
             return None
         win = self.desk.window(lesson_model.role(s), self.app.pid)
+        e = self.model.screens[s][name] if name else None
+        if e and s >= 16 and e.kind == "p" and e.text not in ("<", ">", "."):
+            self.look.label_to_change(self.model.screens[s], self.desk.screenshot(win))
         if name is None:
             self.desk.close(win)
             self.model.close_box(s)
