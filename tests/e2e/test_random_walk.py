@@ -66,7 +66,8 @@ class _Look:
 
     def __init__(self):
         self.seen = {}        # (role, state) -> rows of the picture outside the text box
-        self.label_right = {}  # (role, text) -> rightmost ink column of the sentence label
+        self.label_right = {}  # (role, text) -> rightmost ink column of the sentence label, and
+        #                        the column where what covered its line began
         self.label_before = None  # (role, band) of a sentence label that a click is to change
 
     @staticmethod
@@ -164,11 +165,18 @@ class _Look:
                 if right is None:
                     out.append("%s shows nothing" % e.name)
                     continue
-                known = self.label_right.setdefault((role, e.text), right)
-                if known != right:
+                # What shows of it ends where the first element over its line begins
+                # (the window's edge if none): compared as far as both pictures show.
+                limit = min([r[0] for n, r in cover if n != e.name and r[0] > x and r[1] < y + h
+                             and r[1] + r[3] > y] + [img.width])
+                known, known_limit = self.label_right.setdefault((role, e.text), (right, limit))
+                seen = min(limit, known_limit) - 1
+                if min(known, seen) != min(right, seen):
                     out.append('%s ends at %d, where "%s" ended at %d before' % (e.name, right, e.text, known))
-                for (r, text), other in self.label_right.items():
-                    if r == role and e.text.startswith(text) and len(e.text) > len(text) and other > right:
+                for (r, text), (other, other_limit) in self.label_right.items():
+                    seen = min(limit, other_limit) - 1
+                    if r == role and e.text.startswith(text) and len(e.text) > len(text) \
+                            and min(other, seen) > min(right, seen):
                         out.append('%s: "%s" ends at %d, left of "%s" at %d' % (e.name, e.text, right, text, other))
         if out:
             return out
@@ -352,6 +360,7 @@ class RandomWalkTest(unittest.TestCase):
         sys.stderr.write("random walk: %d clicks in %d sessions, %.1f s (seed %d)\n"
                          % (len(steps), walk.sessions, took, SEED))
         if problem:
+            sys.stderr.write("seed %d, click %d: %s; shrinking\n" % (SEED, at + 1, problem))
             walk.stop()
             shortest = shrink(desk, steps[:at + 1], SHRINK_BUDGET)
             self.fail("seed %d, click %d: %s\nshortest sequence found (%d clicks): %s"
