@@ -49,19 +49,20 @@ static std::string soundFolder(const std::filesystem::path &program)
 
 int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
 {
-    if (!displayReachable()) {
-        const char *d = std::getenv("DISPLAY");
-        std::fprintf(stderr, "dulbet: cannot open the display%s%s%s\n", d ? " \"" : "", d ? d : "", d ? "\"" : " (DISPLAY is not set)");
-        return 1;
-    }
-    // The sound back-end starts loading and decoding the nine recordings at
-    // once, while Qt starts and the screens are built.
+    // The sound back-end starts loading and decoding the nine recordings
+    // first of all, so that it runs while Qt starts and the screens are built.
     const std::filesystem::path program = programFolder(argc > 0 ? argv[0] : nullptr);
     const std::string folder = soundFolder(program);
     std::vector<std::string> files;
     for (const auto &f : vocabularySoundFiles())
         files.push_back(folder + f);
     const std::unique_ptr<SoundSystem> sounds = makeSounds(program.string(), files);
+
+    if (!displayReachable()) {
+        const char *d = std::getenv("DISPLAY");
+        std::fprintf(stderr, "dulbet: cannot open the display%s%s%s\n", d ? " \"" : "", d ? d : "", d ? "\"" : " (DISPLAY is not set)");
+        return 1;
+    }
 
     // The window system is asked about each window before it is shown, and
     // that makes the window native; its owner's children stay drawn by Qt on

@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libxcb1-dev libpulse-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libseccomp-dev
   # run: Qt's X11 platform and image decoders, sound output, the fallback font
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests
@@ -17,6 +17,8 @@ packages=(
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   # the window managers that placement is tested under (openbox is the default)
   xfwm4 mutter metacity kwin-x11 kwin-style-breeze dbus-daemon
+  # the decoding fuzz test (left out where clang is missing)
+  clang-14 libfuzzer-14-dev
   # rebuilding the pictures and the recordings
   librsvg2-bin espeak-ng ffmpeg sox
 )

@@ -1,6 +1,7 @@
 #pragma once
-// Decodes a whole sound file into memory with FFmpeg. No Qt here: the result
-// is plain samples that any output can play.
+// A sound file decoded into memory. DecodedClip is plain samples that any
+// output can play; the decoding itself (FFmpeg) runs only inside the decoder
+// helper program, dulbet-decode, never in the lesson process.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,12 +21,72 @@ struct DecodedClip {
 
 // Longest clip accepted; anything longer is refused rather than filling memory.
 inline constexpr int kMaxClipSeconds = 600;
+// Highest sample rate accepted; sound servers play nothing faster.
+inline constexpr int kMaxSampleRate = 384000;
 
-// Decodes the first audio stream of the file at `path`, keeping its sample
-// rate; more than two channels are mixed down to two.
-// Throws dulbet::EMCIDeviceError naming the file and the reason on any failure:
-// missing file or folder, not a regular file, unreadable, not a media file,
-// no audio stream, no decoder, nothing decodable, too long.
+// Where the bytes of a sound file come from: an open file, or memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes; returns how many (0 at the end) or -errno.
+    virtual int read(std::uint8_t *buf, int size) = 0;
+    // Moves to `offset` from the start; returns the new offset or -errno.
+    virtual std::int64_t seek(std::int64_t offset) = 0;
+    // The whole size in bytes, or -errno.
+    virtual std::int64_t size() = 0;
+};
+
+// Decodes the first audio stream of `in`, keeping its sample rate; more than
+// two channels are mixed down to two. Opens nothing itself, so it runs inside
+// the sandbox. Throws SoundRefused with the reason on anything that is not a
+// playable sound: not a media file, no audio stream, no decoder, nothing
+// decodable, too long.
+DecodedClip decodeSound(ByteSource &in);
+
+// The reason a file is not a playable sound, without the file's name.
+struct SoundRefused {
+    std::string reason;
+};
+
+// Opens the file at `path` for decodeSound: the file descriptor (read-only,
+// close-on-exec), or throws SoundRefused when it is missing, not a regular
+// file or unreadable.
+int openSoundFile(const std::string &path);
+
+// A ByteSource over an open file descriptor, which it does not own.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    int read(std::uint8_t *buf, int size) override;
+    std::int64_t seek(std::int64_t offset) override;
+    std::int64_t size() override;
+
+private:
+    int fd_;
+};
+
+// A ByteSource over bytes in memory, which it does not own.
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    int read(std::uint8_t *buf, int size) override;
+    std::int64_t seek(std::int64_t offset) override;
+    std::int64_t size() override { return static_cast<std::int64_t>(size_); }
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// openSoundFile + decodeSound in one, for a caller outside the sandbox.
+// Throws dulbet::EMCIDeviceError with "Cannot open "<path>": <reason>".
 DecodedClip decodeSoundFile(const std::string &path);
+
+// The message of a file that cannot be opened, as the lesson shows it.
+inline std::string cannotOpen(const std::string &path, const std::string &reason)
+{
+    return "Cannot open \"" + path + "\": " + reason;
+}
 
 } // namespace dulbet

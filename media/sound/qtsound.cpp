@@ -1,12 +1,12 @@
 #include "media/sound/qtsound.h"
 
+#include "media/sound/decoderprocess.h"
 #include "media/sound/output.h"
-#include "media/sound/prefetch.h"
 
 namespace dulbet {
 
-QtSoundSystem::QtSoundSystem(std::vector<std::string> prefetch)
-    : prefetch_(std::make_unique<ClipPrefetcher>(std::move(prefetch)))
+QtSoundSystem::QtSoundSystem(std::string decoder, std::vector<std::string> files)
+    : decoder_(std::make_unique<DecoderProcess>(std::move(decoder), std::move(files)))
 {
 }
 
@@ -14,7 +14,7 @@ QtSoundSystem::~QtSoundSystem() = default;
 
 std::unique_ptr<SoundDevice> QtSoundSystem::open(const std::string &path)
 {
-    return makeOutputDevice(prefetch_->get(path));
+    return makeOutputDevice(decoder_->get(path));
 }
 
 } // namespace dulbet

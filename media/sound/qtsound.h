@@ -1,6 +1,6 @@
 #pragma once
-// The sound back-end of the program: files decoded into memory with FFmpeg,
-// played on the sound server's default output (see output.h).
+// The sound back-end of the program: files decoded into memory by the decoder
+// helper, played on the sound server's default output (see output.h).
 #include "framework/core/sound.h"
 #include "media/sound/output.h"
 
@@ -10,17 +10,17 @@
 
 namespace dulbet {
 
-class ClipPrefetcher;
+class DecoderProcess;
 
 class QtSoundSystem : public SoundSystem {
 public:
-    // `prefetch` lists files that will be opened: they start decoding on a
-    // worker thread at once, and open() of one of them waits for its result.
-    // Other files are decoded when opened.
-    explicit QtSoundSystem(std::vector<std::string> prefetch = {});
+    // `files` lists the files that will be opened: the decoder helper
+    // `decoder` starts on them at once, and open() of one of them waits for
+    // its result. Other files get a helper of their own when opened.
+    QtSoundSystem(std::string decoder, std::vector<std::string> files);
     ~QtSoundSystem() override;
 
-    // Decodes the whole file; throws EMCIDeviceError naming the file and the
+    // Takes the whole decoded file; throws EMCIDeviceError naming the file and the
     // reason when it cannot. The device plays through the default output of
     // the sound server (reached on its first play); it must be used on the
     // thread that runs the Qt event loop, which is where the end of a clip is
@@ -28,7 +28,7 @@ public:
     std::unique_ptr<SoundDevice> open(const std::string &path) override;
 
 private:
-    std::unique_ptr<ClipPrefetcher> prefetch_;
+    std::unique_ptr<DecoderProcess> decoder_;
 };
 
 } // namespace dulbet

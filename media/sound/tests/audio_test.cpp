@@ -190,7 +190,7 @@ protected:
         info.start("pactl", {"info"});
         ASSERT_TRUE(info.waitForFinished() && info.exitCode() == 0) << "no sound server on PULSE_SERVER";
     }
-    dulbet::QtSoundSystem sys_;
+    dulbet::QtSoundSystem sys_{DULBET_DECODER, {}};
 };
 
 } // namespace
@@ -340,7 +340,7 @@ TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
 {
     if (!gNoServerExpected)
         GTEST_SKIP() << "needs --no-server-expected and a PULSE_SERVER that is not there";
-    dulbet::QtSoundSystem sys;
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {});
     auto dev = sys.open(kVezir + "/leono.wma");
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice);
     EXPECT_EQ(dev->position(), 0);
@@ -359,7 +359,7 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
 
     const std::string file = kVezir + "/malrapida.wma";
     const auto rate = dulbet::decodeSoundFile(file).sampleRate;
-    dulbet::QtSoundSystem sys;
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {});
     auto dev = sys.open(file);
     {
         Monitor mon(rate);

@@ -1,13 +1,9 @@
-// The play and rewind rules of a clip, without any audio output, and the
-// decoding that runs ahead on a worker thread.
+// The play and rewind rules of a clip, without any audio output.
 #include "media/sound/clipcursor.h"
-#include "media/sound/prefetch.h"
 #include "media/sound/qtsound.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using dulbet::ClipCursor;
@@ -97,47 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {click_, pull(300), fail_, click_}, Start::Started, 300, true}),
     [](const testing::TestParamInfo<Scenario> &i) { return std::string(i.param.name); });
 
-TEST(ClipPrefetcher, DecodesTheListOnceInOrderOnAWorkerAndRethrowsFailures)
-{
-    std::mutex m;
-    std::vector<std::string> decoded;
-    std::vector<std::thread::id> threads;
-    auto fake = [&](const std::string &p) {
-        {
-            std::lock_guard lock(m);
-            decoded.push_back(p);
-            threads.push_back(std::this_thread::get_id());
-        }
-        if (p == "bad")
-            throw dulbet::EMCIDeviceError("Cannot open \"bad\": broken");
-        dulbet::DecodedClip c;
-        c.sampleRate = 8000;
-        c.channels = 1;
-        c.samples.assign(p.size(), 1);
-        return c;
-    };
-    dulbet::ClipPrefetcher pre({"a", "bad", "ccc"}, fake);
-    EXPECT_EQ(pre.get("ccc")->frames(), 3);
-    EXPECT_EQ(pre.get("ccc")->frames(), 3);
-    EXPECT_EQ(pre.get("a")->frames(), 1);
-    try {
-        pre.get("bad");
-        ADD_FAILURE() << "no error";
-    } catch (const dulbet::EMCIDeviceError &e) {
-        EXPECT_STREQ(e.what(), "Cannot open \"bad\": broken");
-    }
-    EXPECT_EQ(pre.get("dd")->frames(), 2); // not listed: decoded on the spot
-
-    std::lock_guard lock(m);
-    EXPECT_EQ(decoded, (std::vector<std::string>{"a", "bad", "ccc", "dd"}));
-    EXPECT_NE(threads[0], std::this_thread::get_id());
-    EXPECT_EQ(threads[3], std::this_thread::get_id());
-}
-
 TEST(QtSoundSystem, OpenOfAMissingListedFileThrowsTheDecodersError)
 {
     const std::string missing = "/nonexistent-dulbet/vezir/testudo.wma";
-    dulbet::QtSoundSystem sys({missing});
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {missing});
     try {
         sys.open(missing);
         ADD_FAILURE() << "no error";

@@ -1,7 +1,7 @@
-// Prints how long decoding the nine recordings takes, one by one and when the
-// worker decodes them while the calling thread is busy elsewhere.
+// Prints how long decoding the nine recordings takes, one by one in this
+// process, and through the decoder helper as the lesson gets them.
 #include "media/sound/decode.h"
-#include "media/sound/prefetch.h"
+#include "media/sound/decoderprocess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,10 +29,10 @@ int main(int argc, char **argv)
                 seconds);
 
     t0 = Clock::now();
-    dulbet::ClipPrefetcher pre(paths);
+    dulbet::DecoderProcess helper(DULBET_DECODER, paths);
     const auto started = Clock::now();
     for (const auto &p : paths)
-        pre.get(p);
-    std::printf("worker: constructor returned after %.3f ms, all nine in hand after %.2f ms\n",
-                ms(started - t0), ms(Clock::now() - t0));
+        helper.get(p);
+    std::printf("helper: started after %.3f ms, all nine in hand after %.2f ms\n", ms(started - t0),
+                ms(Clock::now() - t0));
 }
