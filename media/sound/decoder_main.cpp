@@ -71,11 +71,10 @@ int main(int argc, char **argv)
 
     if (!dulbet::writeWireStart(kOut))
         return 1;
-    for (auto &in : inputs) {
+    for (auto &in : inputs)
         if (!answer(in))
-            return 1; // the lesson stopped listening
-        if (in.fd >= 0)
-            ::close(in.fd);
-    }
-    return 0;
+            ::_exit(1); // the lesson stopped listening
+    // The answer is complete: leave at once, with no teardown to run inside
+    // the sandbox.
+    ::_exit(0);
 }

@@ -138,7 +138,16 @@ DecoderProcess::DecoderProcess(std::string helper, std::vector<std::string> path
     }
     pid_ = pid;
     out_ = out[0];
-    worker_ = std::thread(&DecoderProcess::run, this);
+    try {
+        worker_ = std::thread(&DecoderProcess::run, this);
+    } catch (const std::exception &e) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        closeFd(out_);
+        failFrom(0, std::string("the sound decoder's answer cannot be read: ") + e.what());
+    }
 }
 
 DecoderProcess::~DecoderProcess()
@@ -178,6 +187,8 @@ void DecoderProcess::run()
     // Kills the helper (if `kill`) and reaps it; returns its status.
     auto reap = [&](bool kill) {
         const pid_t pid = pid_;
+        if (pid <= 0)
+            return 0; // reaped already
         if (kill)
             ::kill(pid, SIGKILL);
         int status = 0;
@@ -246,6 +257,9 @@ void DecoderProcess::run()
     } catch (const Ended &) {
         closeFd(out_);
         failure = "the sound decoder " + describeStatus(awaitExit());
+    } catch (const std::exception &e) { // no memory for the samples, say
+        reap(true);
+        failure = std::string("the sound decoder's answer cannot be taken: ") + e.what();
     }
     closeFd(out_);
     if (!failure.empty())
