@@ -171,8 +171,9 @@ TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
             }
         }
     }
-    if (pid > 0)
+    if (pid > 0) {
         EXPECT_TRUE(reaped(pid));
+    }
 }
 
 const std::string kMagic = "printf 'DLBTPCM1'";

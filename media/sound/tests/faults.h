@@ -51,10 +51,10 @@ inline bool injectFault(int fd, int out)
     } else if (what == "fds") {
         // Reports the descriptors open in the helper, as the file's refusal.
         std::string r;
-        for (int fd = 0; fd < 1024; ++fd) {
+        for (int n = 0; n < 1024; ++n) {
             struct stat st {};
-            if (::fstat(fd, &st) == 0)
-                r += (r.empty() ? "" : " ") + std::to_string(fd);
+            if (::fstat(n, &st) == 0)
+                r += (r.empty() ? "" : " ") + std::to_string(n);
         }
         (void)writeRefusalRecord(out, r);
         return true;
