@@ -264,13 +264,13 @@ private:
         if (!connection_)
             return kPlayNoOutputDevice;
 
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, std::uint32_t(clip_->sampleRate),
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, std::uint32_t(clip_->sampleRate),
                                   std::uint8_t(clip_->channels)};
-        if (!pa->sample_spec_valid(&spec))
+        if (!pa->sample_spec_valid(&sampleFormat))
             return kPlayOutputRefused;
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(pa->usec_to_bytes(kQueueMs * PA_USEC_PER_MSEC, &spec));
+        attr.tlength = std::uint32_t(pa->usec_to_bytes(kQueueMs * PA_USEC_PER_MSEC, &sampleFormat));
         attr.prebuf = std::uint32_t(-1);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
@@ -278,7 +278,7 @@ private:
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
                                              | PA_STREAM_INTERPOLATE_TIMING);
         Connection::Lock lock(*connection_);
-        pa_stream *s = pa->stream_new(connection_->context(), "word", &spec, nullptr);
+        pa_stream *s = pa->stream_new(connection_->context(), "word", &sampleFormat, nullptr);
         if (!s)
             return kPlayOutputRefused;
         ++play_;
