@@ -69,6 +69,7 @@ class _Look:
         self.label_right = {}  # (role, text) -> rightmost ink column of the sentence label, and
         #                        the column where what covered its line began
         self.label_before = None  # (role, band) of a sentence label that a click is to change
+        self.candidate = None  # (role, state, picture) of a state not seen before
 
     @staticmethod
     def label_band(sc, img):
@@ -105,6 +106,12 @@ class _Look:
             if self.label_band(sc, img)[0] == self.label_before[1]:
                 return ["the sentence label has not changed yet"]
             self.label_before = None
+        # A state seen for the first time is believed once two pictures in a row agree:
+        # the toolkit may be half-way through putting a new picture on the screen.
+        key, rows = (role, sc.state()), _rows(img, TEXT_BOXES.get(role))
+        if key not in self.seen and self.candidate != (key, rows):
+            self.candidate = (key, rows)
+            return ["the first picture of this state has not settled yet"]
 
         def free(x, y, me):
             """Whether (x, y) lies outside every visible element other than me."""
@@ -181,7 +188,6 @@ class _Look:
         if out:
             return out
         # The same state must look the same as the first time (text boxes aside: the caret blinks).
-        rows = _rows(img, TEXT_BOXES.get(role))
         first = self.seen.setdefault((role, sc.state()), rows)
         if first != rows:
             diff = [y for y, (a, b) in enumerate(zip(first, rows)) if a != b]
