@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <cstdlib>
 
 #include "app/failure.h"
@@ -71,10 +72,12 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dulbet"));
     QApplication::setDesktopFileName(QStringLiteral("dulbet"));
-    // The pictures are decoded on a second thread while the windows are built.
-    const PicturePrefetch pictures;
+    // Once the title screen is painted, a second thread decodes the pictures
+    // while the other windows are made.
+    std::optional<PicturePrefetch> pictures;
 
     QtHost host({decodePicture, programIcon});
+    host.whenTitlePainted([&pictures] { pictures.emplace(); });
     Lesson lesson(host, *sounds, folder);
     try {
         lesson.build(lessonScreens());

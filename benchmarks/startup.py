@@ -8,8 +8,15 @@ turn, many times, in a private Xvfb under openbox. For each start it takes:
 - the time from exec until the first window's client area shows the
   background colour, read back from the X server (being mapped is not enough:
   a mapped window may not have been painted yet);
-- the process's peak memory (VmHWM) at that moment, and the peak memory of any
-  process it started (the decoding helper) as long as that was seen running.
+- the process's peak memory (VmHWM) at that moment;
+- the CPU time the process's threads had used by then, which a busy machine
+  disturbs less than the time on the clock;
+- its peak memory once it has settled (used no CPU for a while): the lesson
+  makes the windows it does not show first after the title is painted.
+
+Where the build has the decoding helper (libexec/dulbet/dulbet-decode), its
+peak memory is taken as well: it is run on its own with the nine recordings,
+as the lesson runs it, and its peak resident size read when it is reaped.
 
 Prints the median, min and max of each program and the ratios of the medians to
 the floor's, as text and as a Markdown table. Prints figures; asserts nothing.
@@ -84,12 +91,29 @@ def status_field(pid, field):
     return 0
 
 
-def children(pid):
+def cpu_time(pid):
+    """Seconds the process's threads have run on a CPU so far (steadier than wall time on a busy machine)."""
+    total = 0
     try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            return [int(c) for c in f.read().split()]
-    except OSError:
-        return []
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        pass
+    return total / 1e9
+
+
+def settled_hwm(proc, quiet=0.2, deadline=10.0):
+    """VmHWM in KiB once the process has used less than 1 % of a CPU for `quiet` seconds."""
+    end = time.perf_counter() + deadline
+    before = cpu_time(proc.pid)
+    while time.perf_counter() < end and proc.poll() is None:
+        time.sleep(quiet)
+        now = cpu_time(proc.pid)
+        if now - before < quiet / 100:
+            break
+        before = now
+    return status_field(proc.pid, "VmHWM")
 
 
 def libraries(pid):
@@ -102,12 +126,14 @@ def libraries(pid):
 
 
 class Start:
-    """One start: painted (s or None), peak memory (KiB), the helper's peak (KiB or 0), libraries."""
+    """One start: painted (s or None), CPU time by then (s), peak memory (KiB) then and once
+    settled, libraries."""
 
     def __init__(self):
         self.painted = None
+        self.cpu = 0.0
         self.hwm = 0
-        self.helper_hwm = 0
+        self.settled_hwm = 0
         self.libraries = 0
 
 
@@ -121,7 +147,6 @@ def time_to_paint(dpy, binary, env):
     proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     win = None
-    helpers = set()
     try:
         while time.perf_counter() - t0 < DEADLINE and proc.poll() is None:
             # The window manager takes in the first window the program maps.
@@ -132,11 +157,10 @@ def time_to_paint(dpy, binary, env):
             if win is not None and all(pixel(dpy, win, x, y) == BACKGROUND for x, y in PROBES):
                 result.painted = time.perf_counter() - t0
                 result.hwm = status_field(proc.pid, "VmHWM")
+                result.cpu = cpu_time(proc.pid)
                 result.libraries = libraries(proc.pid)
+                result.settled_hwm = settled_hwm(proc)
                 break
-            helpers.update(children(proc.pid))
-            for h in helpers:
-                result.helper_hwm = max(result.helper_hwm, status_field(h, "VmHWM"))
             if win is None:
                 select.select([fd], [], [], 0.001)
             else:
@@ -149,6 +173,15 @@ def time_to_paint(dpy, binary, env):
             proc.kill()
             proc.wait()
     return result
+
+
+def helper_peak(helper, recordings):
+    """Peak resident size in KiB of one run of the decoding helper, as the lesson starts it."""
+    proc = subprocess.Popen([helper] + recordings, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0  # reaped here
+    return usage.ru_maxrss
 
 
 def spread(values):
@@ -169,6 +202,10 @@ def main():
             a.build, "bin", "dulbet_floor" if name == "floor" else name)
         programs[name] = os.path.abspath(binary)
 
+    helper = os.path.join(a.build, "libexec", "dulbet", "dulbet-decode")
+    vezir = os.path.join(a.build, "share", "dulbet", "vezir")
+    recordings = sorted(os.path.join(vezir, f) for f in os.listdir(vezir)) if os.path.isdir(vezir) else []
+
     with session.Session(audio=True) as s:
         env = s.env
         dpy = X.XOpenDisplay(s.display.encode())
@@ -177,9 +214,12 @@ def main():
         for binary in programs.values():  # once each, so that no run pays for a cold cache
             time_to_paint(dpy, binary, env)
         results = {name: [] for name in programs}
+        helper_runs = []
         for _ in range(a.runs):  # interleaved, so that all see the same machine
             for name, binary in programs.items():
                 results[name].append(time_to_paint(dpy, binary, env))
+            if os.access(helper, os.X_OK) and recordings:
+                helper_runs.append(helper_peak(helper, recordings) / 1024)
         X.XCloseDisplay(dpy)
 
     rows = []
@@ -189,36 +229,46 @@ def main():
             rows.append((name, None))
             continue
         ms = spread([r.painted * 1000 for r in done])
+        cpu = spread([r.cpu * 1000 for r in done])
         mib = spread([r.hwm / 1024 for r in done])
-        helpers = [r.helper_hwm / 1024 for r in done if r.helper_hwm]
-        rows.append((name, dict(ms=ms, mib=mib, helper=spread(helpers) if helpers else None,
+        settled = spread([r.settled_hwm / 1024 for r in done])
+        rows.append((name, dict(ms=ms, cpu=cpu, mib=mib, settled=settled,
                                 libs=statistics.median(r.libraries for r in done), n=len(done))))
     floor = dict(rows).get("floor")
 
     def ratio(v, key):
         return " (%.2fx)" % (v / floor[key][0]) if floor else ""
 
-    print(f"{a.runs} interleaved starts each, Xvfb + openbox, exec to the title painted:")
+    print(f"{a.runs} interleaved starts each, Xvfb + openbox, exec to the title painted, medians:")
     for name, r in rows:
         if r is None:
             print(f"{name:14s} never painted")
             continue
-        ms, mib, h = r["ms"], r["mib"], r["helper"]
+        ms, mib = r["ms"], r["mib"]
         print(f"{name:14s} painted {ms[0]:6.1f} ms{ratio(ms[0], 'ms'):9s} min {ms[1]:6.1f} max {ms[2]:6.1f}"
+              f" | CPU {r['cpu'][0]:6.1f} ms{ratio(r['cpu'][0], 'cpu'):9s}"
               f" | peak memory {mib[0]:5.1f} MiB{ratio(mib[0], 'mib'):9s} min {mib[1]:5.1f} max {mib[2]:5.1f}"
+              f" | settled {r['settled'][0]:5.1f} MiB{ratio(r['settled'][0], 'settled'):9s}"
               f" | {r['libs']:.0f} libraries"
-              + (f" | helper {h[0]:.1f} MiB" if h else "")
               + ("" if r["n"] == a.runs else f" | painted in {r['n']} of {a.runs}"))
     print()
-    print("| program | painted, median (min–max) | ratio | peak memory, median (min–max) | ratio | helper's peak |")
-    print("|---|---|---|---|---|---|")
+    print("| program | painted, median (min–max) | ratio | CPU by then | ratio "
+          "| peak memory, median (min–max) | ratio | settled | ratio |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for name, r in rows:
         if r is None:
             continue
-        ms, mib, h = r["ms"], r["mib"], r["helper"]
+        ms, mib = r["ms"], r["mib"]
         print(f"| {name} | {ms[0]:.0f} ms ({ms[1]:.0f}–{ms[2]:.0f}) | {ms[0] / floor['ms'][0] if floor else 0:.2f}× "
+              f"| {r['cpu'][0]:.0f} ms | {r['cpu'][0] / floor['cpu'][0] if floor else 0:.2f}× "
               f"| {mib[0]:.1f} MiB ({mib[1]:.1f}–{mib[2]:.1f}) | {mib[0] / floor['mib'][0] if floor else 0:.2f}× "
-              f"| {'%.1f MiB' % h[0] if h else '–'} |")
+              f"| {r['settled'][0]:.1f} MiB | {r['settled'][0] / floor['settled'][0] if floor else 0:.2f}× |")
+    if helper_runs:
+        h = spread(helper_runs)
+        print(f"\nthe decoding helper's peak memory: median {h[0]:.1f} MiB, min {h[1]:.1f}, max {h[2]:.1f}")
+        lesson = dict(rows).get("dulbet")
+        if lesson:
+            print(f"dulbet and its helper together: {lesson['mib'][0] + h[0]:.1f} MiB")
 
 
 if __name__ == "__main__":

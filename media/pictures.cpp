@@ -1,5 +1,6 @@
 #include "media/pictures.h"
 
+#include <QImageReader>
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
@@ -7,6 +8,16 @@
 namespace dulbet {
 
 namespace {
+
+// The format is the file name's: left to guess, Qt would load every image
+// plugin it has to ask each whether it knows the file.
+QImage read(std::string_view file)
+{
+    const QString name = QString::fromUtf8(file.data(), qsizetype(file.size()));
+    QImageReader reader(QStringLiteral(":/pictures/") + name, name.section(QLatin1Char('.'), -1).toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 // Each picture is decoded by whichever thread asks for it first; a thread
 // that asks while another one decodes it waits for that result.
@@ -24,7 +35,7 @@ public:
                 return {};
             slot.state = State::Decoding;
             lock.unlock();
-            QImage image(QStringLiteral(":/pictures/") + QString::fromUtf8(info->file.data(), qsizetype(info->file.size())));
+            QImage image = read(info->file);
             lock.lock();
             slot.image = std::move(image);
             slot.state = State::Done;

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
 #include <utility>
@@ -103,9 +102,17 @@ TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour) : Q
 int TextBox::widestWord() const
 {
     const QFontMetrics fm(font());
+    const QString text = toPlainText();
     int widest = 0;
-    for (const QString &word : toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        widest = std::max(widest, fm.horizontalAdvance(word));
+    for (qsizetype i = 0; i < text.size();) {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !text[i].isSpace())
+            ++i;
+        if (i > start)
+            widest = std::max(widest, fm.horizontalAdvance(text.sliced(start, i - start)));
+    }
     // The caret needs a pixel beside the last letter.
     return widest + 2 * int(document()->documentMargin()) + cursorWidth() + 1;
 }

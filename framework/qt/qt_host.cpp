@@ -3,13 +3,43 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "framework/qt/accessible.h"
 #include "framework/qt/look.h"
 #include "framework/qt/x11.h"
 
 namespace dulbet {
+
+namespace {
+
+// Runs a task once, in the turn of the event loop after the widget's first paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *widget, std::function<void()> task) : QObject(widget), task_(std::move(task))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && task_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::exchange(task_, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> task_;
+};
+
+} // namespace
 
 QtHost::QtHost(PictureSource pictures) : pictures_(std::move(pictures)) { installAccessibility(); }
 
@@ -19,35 +49,73 @@ QtHost::~QtHost()
         destroyWindow(main_.get());
 }
 
-ScreenWindow *QtHost::window(const Screen &screen) const
+ScreenWindow *QtHost::made(const Screen &screen) const
 {
     auto it = windows_.find(&screen);
     return it == windows_.end() ? nullptr : it->second;
 }
 
-void QtHost::screenBuilt(Screen &screen)
+ScreenWindow *QtHost::window(const Screen &screen)
+{
+    if (ScreenWindow *w = made(screen))
+        return w;
+    auto it = std::find(unmade_.begin(), unmade_.end(), &screen);
+    if (it == unmade_.end())
+        return nullptr;
+    Screen &s = **it;
+    unmade_.erase(it);
+    return make(s);
+}
+
+ScreenWindow *QtHost::make(Screen &screen)
 {
     // Every screen but the first is owned by it: kept above it, no taskbar entry.
-    if (!main_) {
-        main_ = std::make_unique<ScreenWindow>(screen, nullptr, pictures_);
-        windows_.emplace(&screen, main_.get());
-    } else {
-        windows_.emplace(&screen, new ScreenWindow(screen, main_.get(), pictures_));
+    auto *w = new ScreenWindow(screen, main_.get(), pictures_);
+    windows_.emplace(&screen, w);
+    return w;
+}
+
+void QtHost::screenBuilt(Screen &screen)
+{
+    // The title screen's window comes at once; nothing else is needed before
+    // it is painted.
+    if (main_) {
+        unmade_.push_back(&screen);
+        return;
     }
+    main_ = std::make_unique<ScreenWindow>(screen, nullptr, pictures_);
+    windows_.emplace(&screen, main_.get());
+    new AfterFirstPaint(main_.get(), [this] {
+        if (titlePainted_)
+            std::exchange(titlePainted_, nullptr)();
+        makeNextLater();
+    });
+}
+
+void QtHost::makeNextLater()
+{
+    if (unmade_.empty())
+        return;
+    Screen &next = *unmade_.front();
+    unmade_.erase(unmade_.begin());
+    make(next);
+    QTimer::singleShot(0, main_.get(), [this] { makeNextLater(); });
 }
 
 void QtHost::screenDestroyed(Screen &screen)
 {
     margins_.erase(&screen);
     leftAt_.erase(&screen);
-    if (ScreenWindow *w = window(screen))
+    std::erase(unmade_, &screen);
+    if (ScreenWindow *w = made(screen))
         destroyWindow(w);
 }
 
 void QtHost::destroyWindow(ScreenWindow *w)
 {
     if (w == main_.get()) {
-        // Owned windows go before their owner.
+        // Owned windows go before their owner; those not made yet never will be.
+        unmade_.clear();
         while (windows_.size() > 1)
             destroyWindow(std::find_if(windows_.begin(), windows_.end(), [&](auto &p) { return p.second != w; })->second);
         windows_.clear();
@@ -60,7 +128,8 @@ void QtHost::destroyWindow(ScreenWindow *w)
 
 void QtHost::elementChanged(Screen &screen, const Element &element)
 {
-    if (ScreenWindow *w = window(screen))
+    // A window not made yet draws the element as it is when it is made.
+    if (ScreenWindow *w = made(screen))
         w->update(element);
 }
 

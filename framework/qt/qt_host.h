@@ -1,8 +1,10 @@
 #pragma once
 // The lesson's window system, made of Qt widgets.
 #include <QMargins>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/core/host.h"
 #include "framework/qt/picture_source.h"
@@ -27,15 +29,26 @@ public:
     void quit() override;
     Size textSize(const Font &font, std::string_view text) override;
 
-    ScreenWindow *window(const Screen &screen) const;
+    // The screen's window, made now if it has not been made yet.
+    ScreenWindow *window(const Screen &screen);
+    // Runs once the title screen has first been painted, before the other
+    // windows are made.
+    void whenTitlePainted(std::function<void()> task) { titlePainted_ = std::move(task); }
 
 private:
+    ScreenWindow *made(const Screen &screen) const;
+    ScreenWindow *make(Screen &screen);
+    void makeNextLater();
     void activate(ScreenWindow *w, const Element *focus);
     void destroyWindow(ScreenWindow *w);
     PictureSource pictures_;
     // The first screen's window; it owns every other window as its Qt child.
     std::unique_ptr<ScreenWindow> main_;
     std::map<const Screen *, ScreenWindow *> windows_; // every window, main_ included
+    // Screens built whose windows are made after the title screen is first
+    // painted, one per turn of the event loop, or as soon as one is needed.
+    std::vector<Screen *> unmade_;
+    std::function<void()> titlePainted_;
     std::map<Frame, QMargins> frames_; // frames seen so far, by kind
     std::map<const Screen *, QMargins> margins_; // each screen's frame when it was placed
     std::map<const Screen *, QPoint> leftAt_;     // each hidden screen's client origin
