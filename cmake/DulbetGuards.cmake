@@ -19,10 +19,12 @@ set(DULBET_LAYER_BELOW_core "")
 option(DULBET_WERROR "Treat compiler warnings as errors" OFF)
 add_library(dulbet_warnings INTERFACE)
 target_compile_options(dulbet_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion
   -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual -Wformat=2
   # The layout tables name only the fields a row sets; the rest keep their defaults.
   -Wno-missing-field-initializers)
+# Not -Wsign-conversion: with the standard containers' unsigned sizes it flags
+# every index computed from a difference, which is noise rather than faults.
 if(DULBET_WERROR)
   target_compile_options(dulbet_warnings INTERFACE -Werror)
 endif()
