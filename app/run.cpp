@@ -7,25 +7,17 @@
 #include <optional>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/failure.h"
 #include "app/run.h"
 #include "framework/core/lesson.h"
+#include "framework/qt/platform.h"
 #include "framework/qt/qt_host.h"
-#include "framework/qt/x11.h"
 #include "media/pictures.h"
 #include "screens/lesson_screens.h"
 #include "screens/vocabulary.h"
 
 namespace dulbet {
-
-// Qt aborts when it cannot reach its display; say so plainly instead.
-static bool displayReachable()
-{
-    const char *platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb")
-        return true;
-    return x11::displayReachable();
-}
 
 // The folder the program file lies in, known before Qt starts.
 static std::filesystem::path programFolder(const char *argv0)
@@ -50,6 +42,8 @@ static std::string soundFolder(const std::filesystem::path &program)
 
 int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
 {
+    if (const std::optional<int> status = answerInfoOption(argc, argv, stdout))
+        return *status;
     // The sound back-end starts loading and decoding the nine recordings
     // first of all, so that it runs while Qt starts and the screens are built.
     const std::filesystem::path program = programFolder(argc > 0 ? argv[0] : nullptr);
@@ -59,11 +53,19 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         files.push_back(folder + f);
     const std::unique_ptr<SoundSystem> sounds = makeSounds(program.string(), files);
 
-    if (!displayReachable()) {
-        const char *d = std::getenv("DISPLAY");
+    // Qt aborts when it cannot reach its display; say so plainly instead.
+    const PlatformChoice platform = choosePlatform(argc, argv, processEnvironment());
+    if (!platform.error.empty()) {
+        std::fprintf(stderr, "%s\n", platform.error.c_str());
+        return 1;
+    }
+    if (platform.checkDisplay && !x11DisplayReachable(platform.display)) {
+        const char *d = platform.display.empty() ? std::getenv("DISPLAY") : platform.display.c_str();
         std::fprintf(stderr, "dulbet: cannot open the display%s%s%s\n", d ? " \"" : "", d ? d : "", d ? "\"" : " (DISPLAY is not set)");
         return 1;
     }
+    if (!platform.platform.empty())
+        setenv("QT_QPA_PLATFORM", platform.platform.c_str(), 1);
 
     // The window system is asked about each window before it is shown, and
     // that makes the window native; its owner's children stay drawn by Qt on
@@ -71,7 +73,8 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dulbet"));
-    QApplication::setDesktopFileName(QStringLiteral("dulbet"));
+    QApplication::setApplicationVersion(QStringLiteral(DULBET_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(DULBET_APP_ID));
     // Once the title screen is painted, a second thread decodes the pictures
     // while the other windows are made.
     std::optional<PicturePrefetch> pictures;
