@@ -79,7 +79,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     // while the other windows are made.
     std::optional<PicturePrefetch> pictures;
 
-    QtHost host({decodePicture, programIcon});
+    QtHost host({decodePicture, programIcon, decodeDoubleSizePicture});
     host.whenTitlePainted([&pictures] { pictures.emplace(); });
     Lesson lesson(host, *sounds, folder);
     try {

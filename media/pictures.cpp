@@ -66,6 +66,19 @@ DecodedPictures &decoded()
 
 QImage decodePicture(Picture picture) { return decoded().get(picture); }
 
+QImage decodeDoubleSizePicture(Picture picture)
+{
+    static QImage variants[std::size(pictureTable)];
+    const PictureInfo *info = pictureInfo(picture);
+    if (!info || info->doubleSizeFile.empty())
+        return {};
+    QImage &image = variants[std::size_t(info - pictureTable)];
+    if (image.isNull())
+        image = QImage(QStringLiteral(":/pictures/") +
+                       QString::fromUtf8(info->doubleSizeFile.data(), qsizetype(info->doubleSizeFile.size())));
+    return image;
+}
+
 QIcon programIcon() { return QIcon(QStringLiteral(":/pictures/dulbet.ico")); }
 
 PicturePrefetch::PicturePrefetch()

@@ -10,6 +10,9 @@ namespace dulbet {
 // One of the pictures carried inside the program, decoded once: every screen
 // that shows it shares the same image. Waits while another thread is decoding it.
 QImage decodePicture(Picture picture);
+// The double-size variant of a picture, decoded on first use and kept; a
+// null image for a picture that has none. For the GUI thread only.
+QImage decodeDoubleSizePicture(Picture picture);
 // The program's icon: "zb" on yellow.
 QIcon programIcon();
 

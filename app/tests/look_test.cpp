@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "framework/core/lesson.h"
+#include "framework/qt/elements.h"
 #include "framework/qt/look.h"
 #include "framework/qt/qt_host.h"
 #include "framework/tests/fakes.h"
@@ -22,7 +23,7 @@ namespace {
 
 class LookTest : public ::testing::Test {
 protected:
-    QtHost host{{decodePicture, programIcon}};
+    QtHost host{{decodePicture, programIcon, decodeDoubleSizePicture}};
     dulbet::testing::FakeSounds sounds;
     Lesson lesson{host, sounds, "/vezir/"};
 
@@ -100,6 +101,14 @@ TEST_F(LookTest, BackgroundBevelAndTheStarAtItsOwnSize)
     EXPECT_NE(img.pixelColor(49 + 99, 33 + 94), moneyGreen);
     EXPECT_EQ(img.pixelColor(49 + 100, 33 + 50), moneyGreen);
     EXPECT_EQ(img.pixelColor(49 + 50, 33 + 95), moneyGreen);
+    // At one device pixel per pixel it is the stored star itself, pixel for
+    // pixel, and no double-size variant is drawn anywhere.
+    EXPECT_EQ(img.copy(49, 33, 100, 95), decodePicture(Picture::Star).convertToFormat(QImage::Format_RGB32));
+    for (const char *name : {"zbim0301", "zbim0302"}) {
+        auto *box = dynamic_cast<PictureBox *>(widget(3, name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->sharpPicture(box->devicePixelRatioF()).isNull()) << name;
+    }
 }
 
 // Where a box's picture ends: the last drawn column and row, anchored top-left.

@@ -61,9 +61,26 @@ void PanelButton::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
-PictureBox::PictureBox(QWidget *parent, QImage picture, std::function<void()> onClick)
-    : Clickable(parent, std::move(onClick)), picture_(std::move(picture))
+PictureBox::PictureBox(QWidget *parent, QImage picture, std::function<QImage()> doubleSize,
+                       std::function<void()> onClick)
+    : Clickable(parent, std::move(onClick)), picture_(std::move(picture)), doubleSize_(std::move(doubleSize))
 {
+}
+
+QPixmap PictureBox::sharpPicture(qreal devicePixelRatio)
+{
+    if (devicePixelRatio < 2 || !doubleSize_)
+        return {};
+    // At exactly twice the drawn size the variant's own pixels are drawn.
+    const QSize device = (QSizeF(drawnSize()) * devicePixelRatio).toSize();
+    if (sharp_.size() != device || sharp_.devicePixelRatio() != devicePixelRatio) {
+        const QImage source = doubleSize_();
+        if (source.isNull())
+            return {};
+        sharp_ = QPixmap::fromImage(source.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        sharp_.setDevicePixelRatio(devicePixelRatio);
+    }
+    return sharp_;
 }
 
 QSize PictureBox::drawnSize() const
@@ -77,6 +94,11 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (picture_.isNull())
         return;
     QPainter p(this);
+    const QPixmap sharp = sharpPicture(devicePixelRatioF());
+    if (!sharp.isNull()) {
+        p.drawPixmap(QPoint(0, 0), sharp);
+        return;
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(QPoint(0, 0), drawnSize()), picture_);
 }

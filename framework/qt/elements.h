@@ -1,6 +1,7 @@
 #pragma once
 // The widgets that draw the lesson's elements.
 #include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <functional>
@@ -40,17 +41,25 @@ private:
     QString caption_;
 };
 
-// A picture drawn at the scaled size from the box's top-left corner.
+// A picture drawn at the scaled size from the box's top-left corner. On a
+// display with two or more device pixels per pixel it is drawn from its
+// double-size variant, where the picture has one.
 class PictureBox : public Clickable {
 public:
-    PictureBox(QWidget *parent, QImage picture, std::function<void()> onClick);
+    PictureBox(QWidget *parent, QImage picture, std::function<QImage()> doubleSize, std::function<void()> onClick);
     QSize drawnSize() const;
+    // What is drawn at a device pixel ratio of 2 or more: the double-size
+    // variant at the drawn size in device pixels; null at a lower ratio or
+    // where there is no variant (the picture itself is drawn then).
+    QPixmap sharpPicture(qreal devicePixelRatio);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     QImage picture_;
+    std::function<QImage()> doubleSize_;
+    QPixmap sharp_;
 };
 
 // An editable, borderless text area filled with the screen's colour.

@@ -57,7 +57,11 @@ void ScreenWindow::addElement(Element &e)
         w = new PanelButton(this, qstr(e.text), onClick);
         break;
     case Kind::PictureBox:
-        w = new PictureBox(this, pictures_.decode(e.layout.picture), onClick);
+        w = new PictureBox(this, pictures_.decode(e.layout.picture),
+                           [this, picture = e.layout.picture] {
+                               return pictures_.decodeDoubleSize ? pictures_.decodeDoubleSize(picture) : QImage();
+                           },
+                           onClick);
         break;
     case Kind::TextBox:
         w = new TextBox(this, qstr(e.text), look::textColour(e.layout.colour));
