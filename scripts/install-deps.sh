@@ -19,6 +19,9 @@ packages=(
   xfwm4 mutter metacity kwin-x11 kwin-style-breeze dbus-daemon
   # the decoding fuzz test (left out where clang is missing)
   clang-14 libfuzzer-14-dev
+  # the Debian package and its checks; the Wayland session test
+  dpkg-dev file lintian appstream desktop-file-utils
+  weston xwayland qt6-wayland
   # rebuilding the pictures and the recordings
   librsvg2-bin espeak-ng ffmpeg sox
 )

@@ -192,8 +192,15 @@ PICTURES = [
     ("thumbs-up.jpg", check_jpeg, (79, 75), {}),
     ("thumbs-down.jpg", check_jpeg, (78, 67), {}),
     ("dulbet.ico", check_ico, (32, 32), {"bits": 4, "colours": 16}),
-    ("dulbet.png", check_png, (32, 32), {}),
-]
+    # Double-size variants for displays with two device pixels per pixel.
+    ("2x/star@2x.png", check_png, (200, 190), {"opaque": True}),
+    ("2x/lion@2x.jpg", check_jpeg, (750, 1000), {}),
+    ("2x/leopard@2x.jpg", check_jpeg, (550, 366), {}),
+    ("2x/turtle@2x.jpg", check_jpeg, (552, 366), {}),
+    ("2x/speaker@2x.png", check_png, (58, 36), {"opaque": True}),
+    ("2x/thumbs-up@2x.png", check_png, (158, 150), {"opaque": True}),
+    ("2x/thumbs-down@2x.png", check_png, (156, 134), {"opaque": True}),
+] + [(f"icons/dulbet-{n}.png", check_png, (n, n), {}) for n in (16, 24, 32, 48, 64, 128, 256)]
 
 
 def main(argv):

@@ -1,5 +1,7 @@
 #!/bin/bash
-# Rebuilds dulbet's picture set from the free-licensed source files.
+# Rebuilds dulbet's picture set from the free-licensed source files: the
+# pictures the screens show, their double-size variants in 2x/ and the desktop
+# icons in icons/, rendered from the program's own drawing dulbet.svg.
 #
 # Usage: make-pictures.sh [SOURCE_DIR [OUTPUT_DIR]]
 #   SOURCE_DIR  folder with the source files listed in CREDITS.md
@@ -24,7 +26,7 @@ for tool in "$CONVERT" rsvg-convert python3 sed; do
 done
 [ -d "$src" ] || die "source folder '$src' not found"
 src=$(cd "$src" && pwd)
-mkdir -p "$out"
+mkdir -p "$out" "$out/2x" "$out/icons"
 out=$(cd "$out" && pwd)
 
 for f in star-fill-bootstrap-icons.svg volume-up-fill-bootstrap-icons.svg \
@@ -144,6 +146,11 @@ kind, raw, width, height, out = sys.argv[1:]
 {"bmp8": write_bmp8, "ico4": write_ico4}[kind](raw, int(width), int(height), out)
 PY
 
+# Every picture whose source is scalable or larger than the picture is also made
+# at twice its size (NAME@2x), for displays with two device pixels per pixel.
+# The double-size variants are lossless PNG where the source is drawn and JPEG
+# where it is a photograph; they show exactly the same scene.
+
 # --- star: green star on white, 8-bit BMP with a 256-entry palette, 100 x 95 ---
 recolour "$src/star-fill-bootstrap-icons.svg" "$star_green" "$tmp/star.svg"
 rsvg-convert -w 800 -h 800 "$tmp/star.svg" -o "$tmp/star-big.png"
@@ -151,25 +158,35 @@ rsvg-convert -w 800 -h 800 "$tmp/star.svg" -o "$tmp/star-big.png"
     -filter Lanczos -resize 98x93 -gravity center -extent 100x95 \
     +dither -colors 256 -alpha opaque -depth 8 "rgba:$tmp/star.rgba"
 python3 "$tmp/palette_writer.py" bmp8 "$tmp/star.rgba" 100 95 "$out/star.bmp"
+"$CONVERT" "$tmp/star-big.png" -trim +repage -background white -alpha remove -alpha off \
+    -filter Lanczos -resize 196x186 -gravity center -extent 200x190 \
+    "${png_rgba[@]}" "PNG32:$out/2x/star@2x.png"
 
-# --- lion: standing lion on sky and grass, portrait JPEG 375 x 500 ---
-rsvg-convert -w 1600 "$src/lion-openclipart-svg.svg" -o "$tmp/lion-big.png"
+# lion S OUT: standing lion on sky and grass, portrait 375 x 500 at scale S.
 # The lion is drawn larger than the frame so that its body fills the width;
 # only the end of the tail leaves the picture on the left.
-"$CONVERT" "$tmp/lion-big.png" -trim +repage -filter Lanczos -resize 420x "$tmp/lion-fit.png"
-"$CONVERT" -size 375x390 "gradient:$sky_top-$sky_bottom" \
-    \( -size 375x110 "xc:$grass" \) -append \
-    -fill "$grass_shadow" -draw "ellipse 186,484 145,9 0,360" \
-    "$tmp/lion-fit.png" -gravity southeast -geometry +6+14 -composite \
-    "${jpeg_photo[@]}" "JPEG:$out/lion.jpg"
+lion() {
+    local s=$1 target=$2
+    "$CONVERT" "$tmp/lion-big.png" -trim +repage -filter Lanczos -resize $((420 * s))x "$tmp/lion-fit.png"
+    "$CONVERT" -size $((375 * s))x$((390 * s)) "gradient:$sky_top-$sky_bottom" \
+        \( -size $((375 * s))x$((110 * s)) "xc:$grass" \) -append \
+        -fill "$grass_shadow" -draw "ellipse $((186 * s)),$((484 * s)) $((145 * s)),$((9 * s)) 0,360" \
+        "$tmp/lion-fit.png" -gravity southeast -geometry +$((6 * s))+$((14 * s)) -composite \
+        "${jpeg_photo[@]}" "JPEG:$target"
+}
+rsvg-convert -w 1600 "$src/lion-openclipart-svg.svg" -o "$tmp/lion-big.png"
+lion 1 "$out/lion.jpg"
+lion 2 "$out/2x/lion@2x.jpg"
 
 # --- elephant: cut-out photograph on white, JPEG 259 x 194 ---
+# (its source is no larger than the picture: no double-size variant)
 "$CONVERT" "$src/elephant-scratch.gif[0]" +repage -trim +repage \
     -background white -alpha remove -alpha off \
     -filter Lanczos -resize 251x186 -gravity center -extent 259x194 \
     "${jpeg_photo[@]}" "JPEG:$out/elephant.jpg"
 
 # --- mouse: cut-out photograph on white, JPEG 300 x 208 ---
+# (its source is smaller than the picture: no double-size variant)
 "$CONVERT" "$src/mouse-tuxpaint-stamps-default.png" -trim +repage \
     -background white -alpha remove -alpha off \
     -filter Lanczos -resize 290x198 -gravity center -extent 300x208 \
@@ -179,12 +196,18 @@ rsvg-convert -w 1600 "$src/lion-openclipart-svg.svg" -o "$tmp/lion-big.png"
 "$CONVERT" "$src/leopard-ruby-rmagick-doc.jpg" -crop 900x599+62+150 +repage \
     -filter Lanczos -resize '275x183!' \
     "${png_rgba[@]}" "PNG32:$out/leopard.png"
+"$CONVERT" "$src/leopard-ruby-rmagick-doc.jpg" -crop 900x599+62+150 +repage \
+    -filter Lanczos -resize '550x366!' \
+    "${jpeg_photo[@]}" "JPEG:$out/2x/leopard@2x.jpg"
 
 # --- turtle: the tortoise cropped from its page, on white, opaque RGBA PNG 276 x 183 ---
 rsvg-convert -w 2400 "$src/tortoise-openclipart-svg.svg" -o "$tmp/turtle-big.png"
 "$CONVERT" "$tmp/turtle-big.png" -trim +repage -background white -alpha remove -alpha off \
     -filter Lanczos -resize 266x175 -gravity center -extent 276x183 \
     "${png_rgba[@]}" "PNG32:$out/turtle.png"
+"$CONVERT" "$tmp/turtle-big.png" -trim +repage -background white -alpha remove -alpha off \
+    -filter Lanczos -resize 532x350 -gravity center -extent 552x366 \
+    "${jpeg_photo[@]}" "JPEG:$out/2x/turtle@2x.jpg"
 
 # --- speaker: blue loudspeaker on white, JPEG 29 x 18 ---
 recolour "$src/volume-up-fill-bootstrap-icons.svg" "$speaker_blue" "$tmp/speaker.svg"
@@ -192,9 +215,13 @@ rsvg-convert -w 640 -h 640 "$tmp/speaker.svg" -o "$tmp/speaker-big.png"
 "$CONVERT" "$tmp/speaker-big.png" -trim +repage -background white -alpha remove -alpha off \
     -filter Lanczos -resize 27x16 -gravity center -extent 29x18 \
     "${jpeg_icon[@]}" "JPEG:$out/speaker.jpg"
+"$CONVERT" "$tmp/speaker-big.png" -trim +repage -background white -alpha remove -alpha off \
+    -filter Lanczos -resize 54x32 -gravity center -extent 58x36 \
+    "${png_rgba[@]}" "PNG32:$out/2x/speaker@2x.png"
 
 # badge NAME SVG DISC_COLOUR WIDTH HEIGHT: a white thumb on a coloured disc,
-# drawn four times larger and then reduced, white around the disc.
+# drawn four times larger and then reduced, white around the disc; written at
+# WIDTH x HEIGHT and at twice that.
 badge() {
     local name=$1 svg=$2 colour=$3 w=$4 h=$5
     local bw=$((w * 4)) bh=$((h * 4))
@@ -207,9 +234,11 @@ badge() {
         -resize "${thumb}x${thumb}" "$tmp/$name-thumb.png"
     "$CONVERT" -size "${bw}x${bh}" xc:white -fill "$colour" \
         -draw "circle $cx,$cy $cx,$((cy - d / 2))" \
-        "$tmp/$name-thumb.png" -gravity center -composite \
-        -filter Lanczos -resize "${w}x${h}!" \
+        "$tmp/$name-thumb.png" -gravity center -composite "$tmp/$name-big.miff"
+    "$CONVERT" "$tmp/$name-big.miff" -filter Lanczos -resize "${w}x${h}!" \
         "${jpeg_icon[@]}" "JPEG:$out/$name.jpg"
+    "$CONVERT" "$tmp/$name-big.miff" -filter Lanczos -resize "$((w * 2))x$((h * 2))!" \
+        "${png_rgba[@]}" "PNG32:$out/2x/$name@2x.png"
 }
 badge thumbs-up "$src/hand-thumbs-up-fill-bootstrap-icons.svg" "$badge_green" 79 75
 badge thumbs-down "$src/hand-thumbs-down-fill-bootstrap-icons.svg" "$badge_red" 78 67
@@ -220,6 +249,12 @@ badge thumbs-down "$src/hand-thumbs-down-fill-bootstrap-icons.svg" "$badge_red" 
     -font "$icon_font" -pointsize 25 -gravity center -annotate +0+0 zb \
     +dither -colors 16 -alpha opaque -depth 8 "rgba:$tmp/icon.rgba"
 python3 "$tmp/palette_writer.py" ico4 "$tmp/icon.rgba" 32 32 "$out/dulbet.ico"
-"$CONVERT" -size 32x32 -depth 8 "rgba:$tmp/icon.rgba" "${png_rgba[@]}" "PNG32:$out/dulbet.png"
+
+# --- desktop icons: every size rendered from the one scalable drawing dulbet.svg ---
+for size in 16 24 32 48 64 128 256; do
+    rsvg-convert -w "$size" -h "$size" "$script_dir/dulbet.svg" -o "$tmp/icon-$size.png"
+    "$CONVERT" "$tmp/icon-$size.png" -strip -define 'png:exclude-chunks=date,time' \
+        -define png:compression-level=9 "PNG32:$out/icons/dulbet-$size.png"
+done
 
 echo "pictures written to $out"

@@ -1,0 +1,86 @@
+# dulbet as a desktop application: desktop entry, AppStream metainfo, icons,
+# manual page, changelog and copyright, and a Debian package made with
+# `cpack -G DEB` in the build folder. The checks of all of these run in ctest.
+
+set(DULBET_HOMEPAGE "https://dulbet.org" CACHE STRING "The project's home page")
+set(DULBET_CONTACT "dulbet@dulbet.org" CACHE STRING "The project's mail address")
+# Where the home page serves the pictures of docs/screenshots.
+set(DULBET_SCREENSHOTS "${DULBET_HOMEPAGE}/screenshots")
+
+set(_pkg_src ${PROJECT_SOURCE_DIR}/packaging)
+set(_pkg_out ${CMAKE_BINARY_DIR}/packaging)
+set(DULBET_DESKTOP_FILE ${_pkg_out}/${DULBET_APP_ID}.desktop)
+set(DULBET_METAINFO_FILE ${_pkg_out}/${DULBET_APP_ID}.metainfo.xml)
+
+configure_file(${_pkg_src}/dulbet.desktop.in ${DULBET_DESKTOP_FILE} @ONLY)
+configure_file(${_pkg_src}/dulbet.metainfo.xml.in ${DULBET_METAINFO_FILE} @ONLY)
+configure_file(${_pkg_src}/dulbet.6.in ${_pkg_out}/dulbet.6 @ONLY)
+# The copyright file names pictures such as star@2x.png: only the two
+# placeholders are replaced.
+file(READ ${_pkg_src}/copyright.in _copyright)
+string(REPLACE "@DULBET_HOMEPAGE@" "${DULBET_HOMEPAGE}" _copyright "${_copyright}")
+string(REPLACE "@DULBET_CONTACT@" "${DULBET_CONTACT}" _copyright "${_copyright}")
+file(CONFIGURE OUTPUT ${_pkg_out}/copyright CONTENT "${_copyright}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_pkg_src}/copyright.in)
+
+# Debian keeps manual pages and changelogs compressed, without time stamps.
+foreach(pair "dulbet.6;${_pkg_out}/dulbet.6" "changelog;${_pkg_src}/changelog")
+  list(GET pair 0 name)
+  list(GET pair 1 source)
+  add_custom_command(OUTPUT ${_pkg_out}/${name}.gz
+    COMMAND gzip -9nc ${source} > ${_pkg_out}/${name}.gz
+    DEPENDS ${source} VERBATIM)
+  list(APPEND _pkg_compressed ${_pkg_out}/${name}.gz)
+endforeach()
+add_custom_target(dulbet_packaging_files ALL DEPENDS ${_pkg_compressed})
+
+install(FILES ${DULBET_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${DULBET_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/media/pictures/dulbet.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${DULBET_APP_ID}.svg)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/media/pictures/icons/dulbet-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${DULBET_APP_ID}.png)
+endforeach()
+install(FILES ${_pkg_out}/dulbet.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_pkg_out}/changelog.gz ${_pkg_out}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# --- the Debian package ---
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dulbet)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The dulbet developers")
+set(CPACK_PACKAGE_CONTACT "The dulbet developers <${DULBET_CONTACT}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "first lesson in Esperanto for beginners")
+set(CPACK_PACKAGE_DESCRIPTION
+  "dulbet leads one beginner through a first lesson in Esperanto in seventeen
+small screens: nine animal pictures with a sentence to read and a word to
+listen to, two picture quizzes, two yes-or-no questions and three exercises in
+which the learner builds sentences from word pieces.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DULBET_HOMEPAGE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What dpkg-shlibdeps cannot see: the X11 platform's companions (libqt6gui6
+# only recommends them), and Carlito, which stands in for Calibri.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-crosextra-carlito")
+# The words are heard through a sound server; without one the lesson runs silent.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
+include(CPack)
+
+if(BUILD_TESTING)
+  add_test(NAME metainfo_validates
+    COMMAND appstreamcli validate --pedantic --no-net --explain ${DULBET_METAINFO_FILE})
+  add_test(NAME desktop_entry_validates COMMAND desktop-file-validate ${DULBET_DESKTOP_FILE})
+  # Both validators say "validation was successful" with hints left; none may be left.
+  set_tests_properties(metainfo_validates desktop_entry_validates PROPERTIES
+    FAIL_REGULAR_EXPRESSION "^[EWIP]: |error:|warning:|hint:" LABELS package)
+  add_test(NAME debian_package
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/package/check_package.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(debian_package PROPERTIES LABELS package TIMEOUT 600)
+endif()

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Builds the Debian package with CPack and checks it as a user's system would.
+
+Usage: check_package.py BUILD_DIR
+
+- lintian reports no error and no warning (informational tags are printed);
+- the program and every helper in it are stripped ELF files;
+- Depends lists what the program needs at run time, dpkg-shlibdeps' findings
+  included;
+- the desktop entry, the metainfo, the icons, the manual page, the changelog,
+  the copyright file and the recordings are where a desktop looks for them,
+  and appstreamcli accepts the installed tree as a whole.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = None
+APP_ID = "org.dulbet.dulbet"
+RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0",
+                 "libavcodec59", "libc6"]
+ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+WORDS = ["leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo", "malrapida"]
+
+
+def run(argv, **kw):
+    proc = subprocess.run(argv, capture_output=True, text=True, **kw)
+    if proc.returncode != 0:
+        raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(argv), proc.returncode, proc.stdout, proc.stderr))
+    return proc.stdout
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="dulbet-package-")
+        out = os.path.join(cls.tmp.name, "out")
+        run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out])
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        if len(debs) != 1:
+            raise AssertionError("expected one package, got %s" % debs)
+        cls.deb = os.path.join(out, debs[0])
+        cls.root = os.path.join(cls.tmp.name, "root")
+        run(["dpkg-deb", "-x", cls.deb, cls.root])
+        cls.files = set()
+        for line in run(["dpkg-deb", "-c", cls.deb]).splitlines():
+            path = line.split()[5]
+            cls.files.add(path[2:].rstrip("/") if path.startswith("./") else path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.deb, name]).strip()
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        proc = subprocess.run(["lintian", "--display-info", "--allow-root", self.deb],
+                              capture_output=True, text=True)
+        print(proc.stdout, end="")
+        tags = [l for l in proc.stdout.splitlines() if re.match(r"[A-Z]: ", l)]
+        bad = [t for t in tags if not t.startswith(("I: ", "P: ", "X: ", "N: "))]
+        self.assertEqual(bad, [], proc.stderr)
+        self.assertIn(proc.returncode, (0, 2), proc.stderr)
+
+    def test_every_program_file_is_stripped(self):
+        elves = []
+        for dirpath, _, names in os.walk(self.root):
+            for n in names:
+                path = os.path.join(dirpath, n)
+                with open(path, "rb") as f:
+                    if f.read(4) == b"\x7fELF":
+                        elves.append(path)
+        self.assertIn(os.path.join(self.root, "usr/bin/dulbet"), elves)
+        for path in elves:
+            desc = run(["file", "-b", path])
+            self.assertIn(", stripped", desc, path)
+            self.assertNotIn("with debug_info", desc, path)
+
+    def test_depends_lists_every_run_time_need(self):
+        depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]
+        for need in RUNTIME_NEEDS:
+            self.assertIn(need, depends)
+
+    def test_a_desktop_finds_everything_where_it_looks(self):
+        share = "usr/share/"
+        expected = (["usr/bin/dulbet", share + "applications/%s.desktop" % APP_ID,
+                     share + "metainfo/%s.metainfo.xml" % APP_ID,
+                     share + "icons/hicolor/scalable/apps/%s.svg" % APP_ID,
+                     share + "man/man6/dulbet.6.gz", share + "doc/dulbet/changelog.gz",
+                     share + "doc/dulbet/copyright"]
+                    + [share + "icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID) for s in ICON_SIZES]
+                    + [share + "dulbet/vezir/%s.wma" % w for w in WORDS])
+        self.assertEqual([f for f in expected if f not in self.files], [])
+        with open(os.path.join(self.root, share, "doc/dulbet/copyright")) as f:
+            self.assertTrue(f.readline().startswith(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", self.root])
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
