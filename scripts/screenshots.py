@@ -5,7 +5,9 @@
 
 Starts a private desktop (Xvfb, openbox, PulseAudio) through the end-to-end harness in
 tests/e2e and writes screen-01.png ... screen-18.png (the client area of each screen).
-The quizzes and exercises are shown answered, with the thumbs-up badge.
+The quizzes and exercises are shown answered, with the thumbs-up badge. Then the title
+screen and the first vocabulary screen once more on a display with two device pixels per
+pixel (QT_SCALE_FACTOR=2): screen-01@2x.png and screen-03@2x.png.
 """
 
 import argparse
@@ -59,6 +61,26 @@ def main(argv=None):
             lr.walk("zbfm18", answers={}, on_screen=take)
             lr.desk.close(lr.win("zbfm01"))
             lr.app.wait()
+
+            # At two device pixels per pixel every client coordinate doubles.
+            sharp = learner.Learner(errors, x11.Desktop(desktop.env), argv=[os.path.abspath(args.binary)],
+                                    env=dict(desktop.env, QT_SCALE_FACTOR="2"))
+
+            def take_2x(role):
+                x, y, w, h = learner.PICTURES[role]
+                img = sharp.shot(role, lambda img: [] if (img.width, img.height) == tuple(
+                    2 * v for v in learner.SIZE[role]) and img.pixel(4, 4) == learner.BACKGROUND
+                    and not learner.is_bg(img.pixel(2 * x + w, 2 * y + h)) else ["not painted"])
+                path = os.path.join(args.out, "screen-%s@2x.png" % role[-2:])
+                img.save_png(path)
+                print(path)
+
+            take_2x("zbfm01")
+            cx, cy = learner.centre(learner.NAV["zbfm01"][1])
+            sharp.desk.click(sharp.win("zbfm01"), 2 * cx, 2 * cy)
+            take_2x("zbfm03")
+            sharp.desk.close(sharp.win("zbfm01"))
+            sharp.app.wait()
         finally:
             for fn, fargs in reversed(errors.cleanups):
                 fn(*fargs)

@@ -12,6 +12,7 @@ Usage: check_package.py BUILD_DIR
   and appstreamcli accepts the installed tree as a whole.
 """
 
+import gzip
 import os
 import re
 import subprocess
@@ -99,6 +100,9 @@ class PackageTest(unittest.TestCase):
         with open(os.path.join(self.root, share, "doc/dulbet/copyright")) as f:
             self.assertTrue(f.readline().startswith(
                 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        # The changelog's latest entry is this version.
+        with gzip.open(os.path.join(self.root, share, "doc/dulbet/changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith("dulbet (%s) " % self.field("Version")))
         run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", self.root])
 
 
