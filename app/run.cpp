@@ -13,6 +13,7 @@
 #include "framework/core/lesson.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/qt_host.h"
+#include "framework/qt/x11.h"
 #include "media/pictures.h"
 #include "screens/lesson_screens.h"
 #include "screens/vocabulary.h"
@@ -59,7 +60,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         std::fprintf(stderr, "%s\n", platform.error.c_str());
         return 1;
     }
-    if (platform.checkDisplay && !x11DisplayReachable(platform.display)) {
+    if (platform.checkDisplay && !x11::displayReachable(platform.display)) {
         const char *d = platform.display.empty() ? std::getenv("DISPLAY") : platform.display.c_str();
         std::fprintf(stderr, "dulbet: cannot open the display%s%s%s\n", d ? " \"" : "", d ? d : "", d ? "\"" : " (DISPLAY is not set)");
         return 1;

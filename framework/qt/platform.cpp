@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <xcb/xcb.h>
 
 namespace dulbet {
 
@@ -51,16 +50,6 @@ PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformE
 PlatformEnvironment processEnvironment()
 {
     return {std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
-}
-
-bool x11DisplayReachable(const std::string &display)
-{
-    int screen = 0;
-    xcb_connection_t *c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
-    const bool ok = c && !xcb_connection_has_error(c);
-    if (c)
-        xcb_disconnect(c);
-    return ok;
 }
 
 } // namespace dulbet

@@ -30,7 +30,4 @@ PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformE
 // The environment of this process.
 PlatformEnvironment processEnvironment();
 
-// True when an X server answers on the display ("" for $DISPLAY).
-bool x11DisplayReachable(const std::string &display);
-
 } // namespace dulbet

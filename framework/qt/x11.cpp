@@ -28,7 +28,7 @@ using Reply = std::unique_ptr<T, FreeReply>;
 // a private connection selects go to it alone and leave Qt's untouched.
 class Connection {
 public:
-    Connection() : c_(xcb_connect(nullptr, nullptr)) {}
+    explicit Connection(const char *display = nullptr) : c_(xcb_connect(display, nullptr)) {}
     ~Connection() { xcb_disconnect(c_); } // also frees a failed connection
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -184,9 +184,9 @@ std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb
 
 } // namespace
 
-bool displayReachable()
+bool displayReachable(const std::string &display)
 {
-    return Connection().ok();
+    return Connection(display.empty() ? nullptr : display.c_str()).ok();
 }
 
 std::optional<QMargins> frameExtents(QWidget *window, std::chrono::milliseconds patience)

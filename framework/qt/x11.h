@@ -4,13 +4,14 @@
 #include <QMargins>
 #include <chrono>
 #include <optional>
+#include <string>
 
 class QWidget;
 
 namespace dulbet::x11 {
 
-// Whether the X display named by DISPLAY accepts a connection.
-bool displayReachable();
+// Whether the X display accepts a connection ("" for the one DISPLAY names).
+bool displayReachable(const std::string &display);
 
 // The frame the window manager will put around `window`, a top-level window
 // not shown yet: the manager is asked (_NET_REQUEST_FRAME_EXTENTS); one that
