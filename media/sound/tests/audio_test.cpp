@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,14 +27,7 @@ bool gNoServerExpected = false;
 // output from hanging the test run.
 bool spinUntil(const std::function<bool()> &done, int limitMs = 10000)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, limitMs);
 }
 
 // What the lesson does on a click of the speaker icon.
