@@ -130,6 +130,13 @@ Confinement lockDown(int outputFd, std::FILE *notes)
     if (!c.landlock && notes) // said now: once the filter is in, only the output can be written
         std::fprintf(notes, "dulbet-decode: %s in this kernel\n", why.c_str());
     why.clear();
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build's runtime makes system calls of its own that the
+    // allow-list refuses (its signal stack, pipes to probe memory, its
+    // reports), so there the helper is shut in by Landlock alone.
+    (void)outputFd;
+    return c;
+#endif
     c.syscallFilter = filterSyscalls(outputFd, why);
     if (!c.syscallFilter && notes)
         std::fprintf(notes, "dulbet-decode: %s in this kernel; the decoder runs without a system call filter\n",
