@@ -67,6 +67,10 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     }
     if (!platform.platform.empty())
         setenv("QT_QPA_PLATFORM", platform.platform.c_str(), 1);
+    // A display named by -display is the one for the whole process: asking the
+    // window manager about frames opens a connection of its own to it.
+    if (!platform.display.empty())
+        setenv("DISPLAY", platform.display.c_str(), 1);
 
     // The window system is asked about each window before it is shown, and
     // that makes the window native; its owner's children stay drawn by Qt on

@@ -41,11 +41,12 @@ private:
 };
 
 enum Atom { FrameExtents, RequestFrameExtents, Supported, SupportingCheck, WmState, StateHidden, SkipTaskbar, SkipPager,
-            SyncCounter, UserTime, UserTimeWindow, AtomCount };
+            SyncCounter, UserTime, UserTimeWindow, Protocols, ClientLeader, Pid, Opacity, AtomCount };
 constexpr std::array<const char *, AtomCount> atomNames = {
     "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
     "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-    "_NET_WM_SYNC_REQUEST_COUNTER", "_NET_WM_USER_TIME", "_NET_WM_USER_TIME_WINDOW"};
+    "_NET_WM_SYNC_REQUEST_COUNTER", "_NET_WM_USER_TIME", "_NET_WM_USER_TIME_WINDOW", "WM_PROTOCOLS",
+    "WM_CLIENT_LEADER", "_NET_WM_PID", "_NET_WM_WINDOW_OPACITY"};
 using Atoms = std::array<xcb_atom_t, AtomCount>;
 
 Atoms internAtoms(xcb_connection_t *c)
@@ -129,6 +130,11 @@ void setAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property, std::vec
 // A window manager that cannot be asked learns a window's frame only when it
 // manages the window. A stand-in with the window's properties, mapped
 // minimised, is framed like it and never drawn; it goes again at once.
+// KWin shows it even though it asks to start minimised, and activates a
+// window that belongs to the program or is transient for one of its windows.
+// Focus handed to a stand-in that then goes falls back to the root later than
+// KWin's next request, and the screen shown next would never become active;
+// so it takes no input and carries nothing that ties it to the program.
 std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t real, QWidget *window,
                                      const Atoms &a, Clock::time_point deadline)
 {
@@ -139,10 +145,11 @@ std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, mask);
 
     // Everything that decides how the window is framed (type, Motif hints,
-    // size limits, owner, class and role for the manager's rules) comes along;
-    // what would tie the stand-in to the program's own window does not.
-    const std::array<xcb_atom_t, 7> skip = {XCB_ATOM_WM_HINTS, a[WmState], a[FrameExtents], a[SyncCounter],
-                                            a[UserTime], a[UserTimeWindow], XCB_ATOM_WM_NORMAL_HINTS};
+    // size limits, class and role for the manager's rules) comes along; what
+    // would tie the stand-in to the program, its owner or the focus does not.
+    const std::array<xcb_atom_t, 11> skip = {XCB_ATOM_WM_HINTS,     a[WmState],     a[FrameExtents], a[SyncCounter],
+                                             a[UserTime],           a[UserTimeWindow], XCB_ATOM_WM_NORMAL_HINTS,
+                                             XCB_ATOM_WM_TRANSIENT_FOR, a[Protocols], a[ClientLeader], a[Pid]};
     Reply<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, real), nullptr));
     const xcb_atom_t *names = list ? xcb_list_properties_atoms(list.get()) : nullptr;
     const int count = list ? xcb_list_properties_atoms_length(list.get()) : 0;
@@ -156,7 +163,7 @@ std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb
                                 uint32_t(xcb_get_property_value_length(p.get()) / (p->format / 8)),
                                 xcb_get_property_value(p.get()));
     }
-    // Size limits and owner as they will be once the window is shown.
+    // Size limits as they will be once the window is shown.
     std::array<uint32_t, 18> normal{};
     normal[0] = 16 | 32;                                              // PMinSize | PMaxSize
     normal[5] = uint32_t(window->minimumWidth());
@@ -165,15 +172,14 @@ std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb
     normal[8] = uint32_t(std::min(window->maximumHeight(), 32767));
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         uint32_t(normal.size()), normal.data());
-    if (QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        const auto o = xcb_window_t(owner->winId());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
-    }
     // Mapped minimised (initial state iconic), with no focus, no taskbar entry.
     const std::array<uint32_t, 9> hints = {1 | 2, 0, 3}; // InputHint | StateHint, no input, IconicState
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
                         uint32_t(hints.size()), hints.data());
     setAtoms(c, w, a[WmState], {a[StateHidden], a[SkipTaskbar], a[SkipPager]});
+    // KWin maps it all the same; where it composites, fully see-through.
+    const uint32_t clear = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a[Opacity], XCB_ATOM_CARDINAL, 32, 1, &clear);
     xcb_map_window(c, w);
     xcb_flush(c);
     auto m = awaitExtents(c, w, a, deadline);

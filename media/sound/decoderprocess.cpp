@@ -68,6 +68,11 @@ std::string spell(std::chrono::milliseconds d)
     return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " seconds" : std::to_string(d.count()) + " ms";
 }
 
+std::string spellBytes(std::size_t n)
+{
+    return n % (1 << 20) == 0 ? std::to_string(n >> 20) + " MiB" : std::to_string(n) + " bytes";
+}
+
 std::string describeStatus(int status)
 {
     if (WIFSIGNALED(status)) {
@@ -88,8 +93,9 @@ std::string DecoderProcess::besideProgram(const std::string &programFolder)
 }
 
 DecoderProcess::DecoderProcess(std::string helper, std::vector<std::string> paths,
-                               std::chrono::milliseconds deadline)
-    : helper_(std::move(helper)), paths_(std::move(paths)), deadline_(deadline), promises_(paths_.size())
+                               std::chrono::milliseconds deadline, std::size_t budget)
+    : helper_(std::move(helper)), paths_(std::move(paths)), deadline_(deadline), budget_(budget),
+      promises_(paths_.size())
 {
     for (auto &p : promises_)
         results_.push_back(p.get_future().share());
@@ -170,6 +176,7 @@ void DecoderProcess::failFrom(std::size_t first, const std::string &reason)
 void DecoderProcess::run()
 {
     auto until = Clock::now() + deadline_;
+    std::size_t taken = 0; // bytes of the answer so far
     const WirePull pull = [&](void *dst, std::size_t size) {
         auto *p = static_cast<char *>(dst);
         while (size > 0) {
@@ -179,6 +186,9 @@ void DecoderProcess::run()
                 continue;
             if (n <= 0)
                 throw Ended{};
+            taken += static_cast<std::size_t>(n);
+            if (taken > budget_)
+                throw WireError("it is larger than " + spellBytes(budget_));
             p += n;
             size -= static_cast<std::size_t>(n);
         }
@@ -271,7 +281,7 @@ DecoderProcess::Clip DecoderProcess::get(const std::string &path)
     for (std::size_t i = 0; i < paths_.size(); ++i)
         if (paths_[i] == path)
             return results_[i].get();
-    DecoderProcess one(helper_, {path}, deadline_);
+    DecoderProcess one(helper_, {path}, deadline_, budget_);
     return one.get(path);
 }
 

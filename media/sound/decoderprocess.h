@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ public:
     using Clip = std::shared_ptr<const DecodedClip>;
     // How long the helper may take for one file before it is given up.
     static constexpr std::chrono::milliseconds kDeadline{5000};
+    // How many bytes the helper's whole answer may come to. The nine spoken
+    // words take well under a megabyte; this leaves room for long recordings
+    // while a helper gone wrong cannot make the lesson take all memory.
+    static constexpr std::size_t kAnswerBudget = std::size_t{256} << 20;
 
     // Where the helper lies for a program in `programFolder` (".../bin"):
     // ".../libexec/dulbet/dulbet-decode" as the build installs it, and the
@@ -30,7 +35,7 @@ public:
     // Starts `helper` on `paths`. Never throws: a helper that cannot be
     // started becomes every file's failure.
     DecoderProcess(std::string helper, std::vector<std::string> paths,
-                   std::chrono::milliseconds deadline = kDeadline);
+                   std::chrono::milliseconds deadline = kDeadline, std::size_t budget = kAnswerBudget);
     // Stops the helper if it is still at work, and reaps it.
     ~DecoderProcess();
     DecoderProcess(const DecoderProcess &) = delete;
@@ -52,6 +57,7 @@ private:
     std::string helper_;
     std::vector<std::string> paths_;
     std::chrono::milliseconds deadline_;
+    std::size_t budget_;
     std::vector<std::promise<Clip>> promises_;
     std::vector<std::shared_future<Clip>> results_;
     std::atomic<int> pid_{-1};

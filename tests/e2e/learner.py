@@ -111,6 +111,15 @@ def is_bg(c):
     return tuple(c) == BACKGROUND
 
 
+def painted(img):
+    """Problems with a window the program should have painted: no element reaches a
+    corner, so all four show the background, which the bare inside of a new frame
+    does not. A list of texts, empty if painted."""
+    w, h = img.width, img.height
+    corners = [img.pixel(x, y) for x, y in ((1, 1), (w - 2, 1), (1, h - 2), (w - 2, h - 2))]
+    return [] if all(is_bg(c) for c in corners) else ["corners %s, not yet painted" % corners]
+
+
 def differing(a, b, rect):
     """How many pixels of rect differ between two screenshots of the same window."""
     x0, y0, w, h = rect
@@ -237,8 +246,9 @@ class Learner:
         self.desk.click(self.win(role), *centre(rect))
 
     def go(self, role, forward=True):
-        """Clicks ">" (or "<") on role; waits until role is hidden and the target shown
-        and active (the window manager activates it a moment after it is mapped)."""
+        """Clicks ">" (or "<") on role; waits until role is hidden and the target shown,
+        active (the window manager activates it a moment after it is mapped) and painted
+        (a screenshot taken before that would show the frame's bare inside)."""
         index = ROLES.index(role)
         target = ROLES[index + 1] if forward else ROLES[index - 1]
         self.click(role, NAV[role][1 if forward else 0])
@@ -246,6 +256,7 @@ class Learner:
             self.hidden(role)
         win = self.win(target)
         self.wait(lambda: self.desk.active_window() == win, "%s to be the active window" % target)
+        self.shot(target, painted, "%s to be painted" % target)
         return win
 
     def answer(self, role, pieces):

@@ -24,7 +24,10 @@ class PlacementTest(unittest.TestCase):
         self.desk = learner.x11.Desktop(session.shared().env)
         dock = self.desk.reserve(**DOCK)
         self.addCleanup(dock.close)
-        self.lr = Learner(self, self.desk)
+
+    def start(self, argv=None, env=None):
+        self.lr = Learner(self, self.desk, argv, env)
+        return self.lr
 
     def frame_at(self, role, want, what):
         """Waits until role's frame stands at want (x, y); fails naming where it stands."""
@@ -48,7 +51,7 @@ class PlacementTest(unittest.TestCase):
         return wx + (ww - fw) // 2, wy + (wh - fh) // 2
 
     def test_first_shows_centred_and_screens_shown_again_where_they_were_left(self):
-        desk, lr = self.desk, self.lr
+        desk, lr = self.desk, self.start()
         self.assertEqual(desk.workarea()[:2], (DOCK["left"], DOCK["top"]))
         self.frame_at("zbfm01", self.centred("zbfm01", True), "title screen on first show")
         title = lr.win("zbfm01")
@@ -86,6 +89,16 @@ class PlacementTest(unittest.TestCase):
         self.frame_at("zbfm01", self.centred("zbfm01", True), "title screen after the walk")
 
         desk.close(title)
+        self.assertEqual(lr.app.wait(), 0, lr.app.output())
+
+    def test_a_display_named_by_its_option_is_asked_about_frames_too(self):
+        # With DISPLAY unset, only -display says where the desktop is; the
+        # title screen's frame must still be measured there to be centred.
+        env = dict(self.desk.env)
+        env.pop("DISPLAY")
+        lr = self.start([learner.DULBET, "-display", self.desk.env["DISPLAY"]], env)
+        self.frame_at("zbfm01", self.centred("zbfm01", True), "title screen on first show")
+        self.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
 
 

@@ -133,6 +133,29 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
     EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1] + "\": No such file or directory");
 }
 
+TEST(DecoderProcess, TakesAnAnswerUpToItsBudgetAndNotOneByteMore)
+{
+    const std::vector<std::string> paths = {(kVezir / "leono.wma").string(), (kVezir / "elefanto.wma").string()};
+    std::size_t whole = dulbet::kWireMagicSize;
+    for (const auto &p : paths)
+        whole += 1 + 4 + 4 + 8 + dulbet::decodeSoundFile(p).samples.size() * sizeof(std::int16_t);
+    {
+        DecoderProcess d(kHelper, paths, DecoderProcess::kDeadline, whole);
+        EXPECT_EQ(errorOf(d, paths[0]), "(no error)");
+        EXPECT_EQ(errorOf(d, paths[1]), "(no error)") << "an answer of exactly its budget";
+    }
+    int pid = -1;
+    {
+        DecoderProcess d(kHelper, paths, DecoderProcess::kDeadline, whole - 1);
+        pid = d.helperPid();
+        EXPECT_EQ(errorOf(d, paths[0]), "(no error)");
+        EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1]
+                                            + "\": the sound decoder's answer makes no sense: it is larger than "
+                                            + std::to_string(whole - 1) + " bytes");
+    }
+    EXPECT_TRUE(reaped(pid));
+}
+
 // One row per way the helper itself can fail. The first `good` files come
 // through; the next one and every later one fail with a message that names
 // the file and says `reason`.
