@@ -4,29 +4,15 @@
 
 #include <QApplication>
 
-#include "framework/core/lesson.h"
+#include "app/tests/lesson_on_screen.h"
 #include "framework/qt/elements.h"
-#include "framework/qt/qt_host.h"
-#include "framework/tests/fakes.h"
-#include "media/pictures.h"
-#include "screens/lesson_screens.h"
 
 using namespace dulbet;
 
 namespace {
 
-class SharpViewTest : public ::testing::Test {
+class SharpViewTest : public dulbet::testing::LessonOnScreen {
 protected:
-    QtHost host{{decodePicture, programIcon, decodeDoubleSizePicture}};
-    dulbet::testing::FakeSounds sounds;
-    Lesson lesson{host, sounds, "/vezir/"};
-
-    void SetUp() override
-    {
-        lesson.build(lessonScreens());
-        lesson.start();
-    }
-    ScreenWindow *window(int n) { return host.window(lesson.screen(n)); }
     // The element widgets carry no meta-object of their own: found by type,
     // on this screen only (the other screens are windows owned by the title screen).
     QList<PictureBox *> pictureBoxes(int n)
@@ -36,11 +22,6 @@ protected:
             if (auto *box = dynamic_cast<PictureBox *>(w); box && box->window() == window(n))
                 boxes.append(box);
         return boxes;
-    }
-    QImage shot(int n)
-    {
-        lesson.showScreen(lesson.screen(n));
-        return window(n)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
 

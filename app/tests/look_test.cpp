@@ -9,37 +9,17 @@
 #include <QTextLayout>
 #include <QTest>
 
-#include "framework/core/lesson.h"
+#include "app/tests/lesson_on_screen.h"
 #include "framework/qt/elements.h"
 #include "framework/qt/look.h"
-#include "framework/qt/qt_host.h"
-#include "framework/tests/fakes.h"
-#include "media/pictures.h"
-#include "screens/lesson_screens.h"
 
 using namespace dulbet;
 
 namespace {
 
-class LookTest : public ::testing::Test {
+class LookTest : public dulbet::testing::LessonOnScreen {
 protected:
-    QtHost host{{decodePicture, programIcon, decodeDoubleSizePicture}};
-    dulbet::testing::FakeSounds sounds;
-    Lesson lesson{host, sounds, "/vezir/"};
-
-    void SetUp() override
-    {
-        lesson.build(lessonScreens());
-        lesson.start();
-    }
-    ScreenWindow *window(int n) { return host.window(lesson.screen(n)); }
     QWidget *widget(int n, const char *name) { return window(n)->findChild<QWidget *>(QString::fromLatin1(name)); }
-    // The screen as drawn, client area only.
-    QImage shot(int n)
-    {
-        lesson.showScreen(lesson.screen(n));
-        return window(n)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
     void clickOn(int n, const char *name) { QTest::mouseClick(widget(n, name), Qt::LeftButton, {}, {5, 5}); }
     std::string label(int n, const char *name) { return lesson.screen(n).element(name).text; }
 };
