@@ -16,9 +16,8 @@ import os
 import signal
 import subprocess
 import tempfile
-import time
 
-from session import wait_until, _die_with_parent
+from session import read_line, wait_until, _die_with_parent
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 START_DEADLINE = 30.0
@@ -93,20 +92,13 @@ class AccessibilityBus:
                                         "--print-address=%d" % w], pass_fds=(w,))
             os.close(w)
             w = None
-            address = b""
-            deadline = time.monotonic() + START_DEADLINE
-            while not address.endswith(b"\n"):
-                if time.monotonic() > deadline:
-                    raise TimeoutError("dbus-daemon did not print its address")
-                chunk = os.read(r, 256)
-                if not chunk:
-                    raise RuntimeError("dbus-daemon exited (%s):\n%s" % (proc.poll(), self.log()))
-                address += chunk
+            address = read_line(r, "dbus-daemon (--print-address)",
+                                lambda: "status %s; log:\n%s" % (proc.poll(), self.log()), START_DEADLINE)
         finally:
             os.close(r)
             if w is not None:
                 os.close(w)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         for var in ("AT_SPI_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
             self.env.pop(var, None)
 

@@ -30,6 +30,7 @@ import argparse
 import atexit
 import ctypes
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -86,6 +87,25 @@ def wait_until(predicate, timeout, what, interval=0.01, longest=0.2):
             raise TimeoutError("timed out after %.0f s waiting for %s" % (timeout, what))
         time.sleep(min(interval, max(0.0, deadline - time.monotonic())))
         interval = min(longest, interval * 1.5)
+
+
+def read_line(fd, what, exited, timeout):
+    """The first line a starting server writes to fd (its address, its display),
+    without the newline. exited() is asked when fd closes and returns a text on
+    how the writer ended; raises naming `what` on a close or when timeout passes."""
+    line = b""
+    deadline = time.monotonic() + timeout
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise TimeoutError("%s did not report within %g s" % (what, timeout))
+        if not select.select([fd], [], [], left)[0]:
+            continue
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise RuntimeError("%s closed its pipe before a whole line: %s" % (what, exited()))
+        line += chunk
+    return line.decode().strip()
 
 
 AUDIO = ("pulseaudio", "pipewire")
@@ -194,6 +214,11 @@ class Session:
         self._procs.append((name, proc))
         return proc
 
+    def _exit_text(self, name, proc):
+        rc = proc.poll()
+        return "%s; log:\n%s" % ("still running" if rc is None else "exited with status %s" % rc,
+                                  self._read_log(name))
+
     def _check_alive(self, name, proc):
         if proc.poll() is not None:
             raise RuntimeError("%s exited with status %s during start-up; log:\n%s"
@@ -208,22 +233,13 @@ class Session:
                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
             os.close(w)
             w = None
-            number = b""
-            deadline = time.monotonic() + START_DEADLINE
             # Xvfb writes the display number and a newline once it accepts connections.
-            while not number.endswith(b"\n"):
-                if time.monotonic() > deadline:
-                    raise TimeoutError("Xvfb did not report a display")
-                chunk = os.read(r, 32)
-                if not chunk:
-                    self._check_alive("xvfb", proc)
-                    raise RuntimeError("Xvfb closed -displayfd without a display number")
-                number += chunk
+            number = read_line(r, "Xvfb (-displayfd)", lambda: self._exit_text("xvfb", proc), START_DEADLINE)
         finally:
             os.close(r)
             if w is not None:
                 os.close(w)
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + number
 
     def _start_dbus(self):
         """A session bus of its own, as a desktop session has: Mutter, KWin, xfwm4's
@@ -237,18 +253,12 @@ class Session:
                                         "--print-address=%d" % w], env=env, pass_fds=(w,))
             os.close(w)
             w = None
-            address = b""
-            while not address.endswith(b"\n"):
-                chunk = os.read(r, 256)
-                if not chunk:
-                    self._check_alive("dbus", proc)
-                    raise RuntimeError("dbus-daemon closed --print-address without an address")
-                address += chunk
+            self.dbus_address = read_line(r, "dbus-daemon (--print-address)",
+                                          lambda: self._exit_text("dbus", proc), START_DEADLINE)
         finally:
             os.close(r)
             if w is not None:
                 os.close(w)
-        self.dbus_address = address.decode().strip()
 
     def _start_wm(self):
         argv, wm_name = WINDOW_MANAGERS[self.wm]
