@@ -48,8 +48,8 @@ _PR_SET_PDEATHSIG = 1
 
 # The window managers a desktop can run: the command, and the name the manager
 # gives its _NET_SUPPORTING_WM_CHECK window once it manages the screen.
-# Mutter and KWin want a D-Bus session bus; KWin draws frames only with a
-# decoration plugin (kwin-style-breeze) and composites nothing under Xvfb.
+# KWin draws frames only with a decoration plugin (kwin-style-breeze) and
+# composites nothing under Xvfb.
 WINDOW_MANAGERS = {
     "openbox": (["openbox", "--sm-disable"], "Openbox"),
     "xfwm4": (["xfwm4", "--compositor=off"], "Xfwm4"),
@@ -57,7 +57,6 @@ WINDOW_MANAGERS = {
     "metacity": (["metacity", "--replace", "--sm-disable", "--no-composite"], "Metacity"),
     "kwin": (["kwin_x11", "--replace"], "KWin"),
 }
-NEEDS_DBUS = {"mutter", "kwin", "xfwm4"}
 WM_START_DEADLINE = 120.0  # seconds; mutter and KWin take several on a loaded machine
 
 
@@ -152,6 +151,7 @@ class Session:
             env["PULSE_SERVER"] = self.pulse_server
         else:
             env.pop("PULSE_SERVER", None)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
         return env
 
     def start(self):
@@ -162,8 +162,7 @@ class Session:
         atexit.register(self.stop)
         try:
             self._start_x()
-            if self.wm in NEEDS_DBUS or self.audio == "pipewire":
-                self._start_dbus()
+            self._start_dbus()
             self._start_wm()
             if self.audio == "pulseaudio":
                 self._start_pulse()
@@ -242,8 +241,11 @@ class Session:
         self.display = ":" + number
 
     def _start_dbus(self):
-        """A session bus of its own, as a desktop session has: Mutter, KWin, xfwm4's
-        settings and WirePlumber want one."""
+        """A session bus of its own, as every desktop session has: Mutter, KWin, xfwm4's
+        settings and WirePlumber want one, and so does Qt's accessibility in the
+        program. Without one, libdbus would start a bus itself, forking the
+        many-threaded program, and a sanitized child can deadlock there before it
+        runs dbus-launch (seen as a program that never shows its first window)."""
         env = self._private_env()
         del env["DISPLAY"]
         r, w = os.pipe()
