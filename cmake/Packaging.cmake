@@ -44,6 +44,9 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES ${_pkg_out}/dulbet.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${_pkg_out}/changelog.gz ${_pkg_out}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT DULBET_SYSTEM_FFMPEG)
+  install(FILES ${_pkg_src}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dulbet)
+endif()
 
 # --- the Debian package ---
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -7,7 +7,10 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libxcb1-dev libpulse-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libseccomp-dev
+  libseccomp-dev
+  # the decoder's small FFmpeg, built from source (with -DDULBET_SYSTEM_FFMPEG=ON:
+  # libavformat-dev libavcodec-dev libswresample-dev libavutil-dev instead)
+  gcc make
   # run: Qt's X11 platform and image decoders, sound output, the fallback font
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests

@@ -20,7 +20,7 @@ add_custom_command(OUTPUT ${fuzz_exe}
   COMMAND ${DULBET_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
           -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
           -I${PROJECT_SOURCE_DIR} ${fuzz_includes} ${fuzz_sources} ${FFMPEG_LINK_LIBRARIES} -o ${fuzz_exe}
-  DEPENDS ${fuzz_sources} ${CMAKE_CURRENT_SOURCE_DIR}/decode.h ${PROJECT_SOURCE_DIR}/framework/core/sound.h
+  DEPENDS ${fuzz_sources} ${DULBET_FFMPEG_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/decode.h ${PROJECT_SOURCE_DIR}/framework/core/sound.h
   COMMENT "Building the decoding fuzz target with ${DULBET_CLANGXX}"
   VERBATIM)
 add_custom_target(dulbet_decode_fuzz ALL DEPENDS ${fuzz_exe})

@@ -22,8 +22,7 @@ import unittest
 
 BUILD = None
 APP_ID = "org.dulbet.dulbet"
-RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0",
-                 "libavcodec59", "libc6"]
+RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0", "libc6"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 WORDS = ["leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo", "malrapida"]
 

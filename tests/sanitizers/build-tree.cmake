@@ -1,5 +1,5 @@
 # Configures and builds the sanitized tree: cmake -DSOURCE=... -DBINARY=... -DLOGS=...
-# [-DGENERATOR=...] [-DCOMPILER=...] [-DLAUNCHER=...] -P build-tree.cmake
+# [-DGENERATOR=...] [-DCOMPILER=...] [-DLAUNCHER=...] [-DFFMPEG=<the FFmpeg choice>] -P build-tree.cmake
 file(REMOVE_RECURSE "${LOGS}")
 set(args -S "${SOURCE}" -B "${BINARY}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDULBET_SANITIZE=ON)
 if(GENERATOR)
@@ -10,6 +10,9 @@ if(COMPILER)
 endif()
 if(LAUNCHER)
   list(APPEND args "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
+endif()
+if(FFMPEG)
+  list(APPEND args "${FFMPEG}")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" ${args} RESULT_VARIABLE rc)
 if(rc)
