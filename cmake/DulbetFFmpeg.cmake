@@ -24,17 +24,18 @@ endif()
 
 set(version 5.1.9)
 set(prefix ${DULBET_FFMPEG_PREFIX})
-set(libs avformat avcodec swresample avutil)
 if(NOT prefix)
   set(prefix ${CMAKE_BINARY_DIR}/ffmpeg)
+endif()
+set(DULBET_FFMPEG_FILES avformat avcodec swresample avutil)
+list(TRANSFORM DULBET_FFMPEG_FILES REPLACE "(.+)" "${prefix}/lib/lib\\1.a")
+if(NOT DULBET_FFMPEG_PREFIX)
   include(ExternalProject)
   include(ProcessorCount)
   ProcessorCount(jobs)
   if(jobs EQUAL 0)
     set(jobs 2)
   endif()
-  list(TRANSFORM libs PREPEND ${prefix}/lib/lib OUTPUT_VARIABLE byproducts)
-  list(TRANSFORM byproducts APPEND .a)
   # Hardened as the rest of the program is.
   set(cflags "-O2 -g -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fstack-clash-protection -fcf-protection")
   ExternalProject_Add(ffmpeg_small
@@ -53,13 +54,11 @@ if(NOT prefix)
       --extra-cflags=${cflags}
     BUILD_COMMAND make -j${jobs}
     INSTALL_COMMAND make install
-    BUILD_BYPRODUCTS ${byproducts}
+    BUILD_BYPRODUCTS ${DULBET_FFMPEG_FILES}
     LOG_CONFIGURE TRUE LOG_BUILD TRUE LOG_INSTALL TRUE LOG_OUTPUT_ON_FAILURE TRUE)
 endif()
 
 file(MAKE_DIRECTORY ${prefix}/include)
-list(TRANSFORM libs PREPEND ${prefix}/lib/lib OUTPUT_VARIABLE DULBET_FFMPEG_FILES)
-list(TRANSFORM DULBET_FFMPEG_FILES APPEND .a)
 find_package(Threads REQUIRED)
 target_include_directories(dulbet_ffmpeg SYSTEM INTERFACE ${prefix}/include)
 target_link_libraries(dulbet_ffmpeg INTERFACE ${DULBET_FFMPEG_FILES} m atomic Threads::Threads)
