@@ -23,6 +23,12 @@ target_compile_options(dulbet_warnings INTERFACE
   -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual -Wformat=2
   # The layout tables name only the fields a row sets; the rest keep their defaults.
   -Wno-missing-field-initializers)
+# At -O3 (Release), GCC 12 reports two known false positives inside libstdc++'s
+# std::string that -O2 does not show: a string member of a layout row "maybe
+# used uninitialized", and a "restrict" overlap in "text" + string. The sure
+# cases, -Wuninitialized among them, stay on.
+target_compile_options(dulbet_warnings INTERFACE
+  "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-maybe-uninitialized;-Wno-restrict>")
 # Not -Wsign-conversion: with the standard containers' unsigned sizes it flags
 # every index computed from a difference, which is noise rather than faults.
 if(DULBET_WERROR)

@@ -7,3 +7,13 @@ if(DULBET_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# DULBET_FUZZ makes the tree that the decoding fuzz target is built in (with
+# clang; media/sound/fuzz.cmake): everything instrumented for libFuzzer's
+# coverage and checked by the same sanitizers.
+option(DULBET_FUZZ "Build the decoding fuzz target (with clang)" OFF)
+if(DULBET_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -2,10 +2,11 @@
 # manual page, changelog and copyright, and a Debian package made with
 # `cpack -G DEB` in the build folder. The checks of all of these run in ctest.
 
-set(DULBET_HOMEPAGE "https://dulbet.org" CACHE STRING "The project's home page")
-set(DULBET_CONTACT "dulbet@dulbet.org" CACHE STRING "The project's mail address")
-# Where the home page serves the pictures of docs/screenshots.
-set(DULBET_SCREENSHOTS "${DULBET_HOMEPAGE}/screenshots")
+# The project has no web site and no mailbox of its own, so the metainfo names
+# neither a home page nor screenshots. A package still needs a maintainer
+# address: it is on the reserved top-level domain .invalid, which nobody can
+# register. A distributor sets their own.
+set(DULBET_CONTACT "dulbet@dulbet.invalid" CACHE STRING "The package maintainer's mail address")
 
 set(_pkg_src ${PROJECT_SOURCE_DIR}/packaging)
 set(_pkg_out ${CMAKE_BINARY_DIR}/packaging)
@@ -15,10 +16,9 @@ set(DULBET_METAINFO_FILE ${_pkg_out}/${DULBET_APP_ID}.metainfo.xml)
 configure_file(${_pkg_src}/dulbet.desktop.in ${DULBET_DESKTOP_FILE} @ONLY)
 configure_file(${_pkg_src}/dulbet.metainfo.xml.in ${DULBET_METAINFO_FILE} @ONLY)
 configure_file(${_pkg_src}/dulbet.6.in ${_pkg_out}/dulbet.6 @ONLY)
-# The copyright file names pictures such as star@2x.png: only the two
-# placeholders are replaced.
+# The copyright file names pictures such as star@2x.png: only the one
+# placeholder is replaced.
 file(READ ${_pkg_src}/copyright.in _copyright)
-string(REPLACE "@DULBET_HOMEPAGE@" "${DULBET_HOMEPAGE}" _copyright "${_copyright}")
 string(REPLACE "@DULBET_CONTACT@" "${DULBET_CONTACT}" _copyright "${_copyright}")
 file(CONFIGURE OUTPUT ${_pkg_out}/copyright CONTENT "${_copyright}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_pkg_src}/copyright.in)
@@ -67,7 +67,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DULBET_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: the X11 platform's companions (libqt6gui6
 # only recommends them), Carlito, which stands in for Calibri, and the sound
@@ -85,6 +84,13 @@ if(BUILD_TESTING)
   set_tests_properties(metainfo_validates desktop_entry_validates PROPERTIES
     FAIL_REGULAR_EXPRESSION "^[EWIP]: |error:|warning:|hint:" LABELS package)
   add_test(NAME debian_package
-    COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/package/check_package.py ${CMAKE_BINARY_DIR})
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/package/check_package.py ${CMAKE_BINARY_DIR})
   set_tests_properties(debian_package PROPERTIES LABELS package TIMEOUT 600)
+  # Two package builds of this source, in two folders at two times, with the
+  # default generator, give the same package. Alone, as it builds everything
+  # twice.
+  add_test(NAME package_reproducible
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/package/check_reproducible.py
+            ${PROJECT_SOURCE_DIR} ${DULBET_FFMPEG_SOURCE_DIR})
+  set_tests_properties(package_reproducible PROPERTIES LABELS package RUN_SERIAL TRUE TIMEOUT 1800)
 endif()

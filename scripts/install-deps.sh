@@ -8,9 +8,11 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libxcb1-dev libpulse-dev
   libseccomp-dev
-  # the decoder's small FFmpeg, built from source (with -DDULBET_SYSTEM_FFMPEG=ON:
-  # libavformat-dev libavcodec-dev libswresample-dev libavutil-dev instead)
-  gcc make
+  # the decoder's small FFmpeg, built from Debian's source package, fetched
+  # with apt-get source and unpacked (patches applied) by dpkg-source (with
+  # -DDULBET_SYSTEM_FFMPEG=ON: libavformat-dev libavcodec-dev libswresample-dev
+  # libavutil-dev instead)
+  gcc make dpkg-dev xz-utils
   # run: Qt's X11 platform and image decoders, sound output, the fallback font
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests
@@ -22,8 +24,8 @@ packages=(
   xfwm4 mutter metacity kwin-x11 kwin-style-breeze dbus-daemon
   # the decoding fuzz test (left out where clang is missing)
   clang-14 libfuzzer-14-dev
-  # the Debian package and its checks; the Wayland session test
-  dpkg-dev file lintian appstream desktop-file-utils
+  # the Debian package and its checks (built twice and compared); the Wayland session test
+  file lintian appstream desktop-file-utils diffoscope-minimal
   weston xwayland qt6-wayland
   # rebuilding the pictures and the recordings
   librsvg2-bin espeak-ng ffmpeg sox
@@ -41,4 +43,57 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# FFmpeg's source comes through apt, from the archives this machine already
+# installs from: where apt knows no source package yet, the machine's own
+# Debian entries are repeated as source entries (same addresses, suites,
+# components and keys), so that apt checks the files against the archive's
+# signed index. Entries of other origins are left alone.
+debian_entries() { # Where each Debian entry of the given type was written
+  apt-get indextargets --format '$(SOURCESENTRY)' 'Origin: Debian' "Target-Of: $1" | sort -u
+}
+if ! apt-get source --print-uris ffmpeg >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: apt knows no source of ffmpeg; run as root to enable source entries" >&2
+    exit 1
+  fi
+  list=/etc/apt/sources.list.d/dulbet-deb-src.list
+  sources=/etc/apt/sources.list.d/dulbet-deb-src.sources
+  if [ -z "$(debian_entries deb-src)" ]; then
+    rm -f "$list" "$sources"
+    # FILE:LINE for a one-line entry, FILE:STANZA for a deb822 one.
+    debian_entries deb | while IFS= read -r entry; do
+      file=${entry%:*}
+      n=${entry##*:}
+      case "$file" in
+        *.sources)
+          # The n-th stanza (comment lines are not part of any), as a source stanza.
+          awk -v n="$n" '
+            /^[ \t]*$/ { if (body) { k++; body = 0 }; next }
+            /^[ \t]*#/ { next }
+            { body = 1 }
+            k == n - 1 {
+              if (tolower($1) == "types:") print "Types: deb-src"
+              else if (tolower($1) != "enabled:") print
+            }
+            END { print "" }' "$file" >>"$sources"
+          ;;
+        *)
+          sed -n "${n}s/^\([ \t]*\)deb\([ \t]\)/\1deb-src\2/p" "$file" >>"$list"
+          ;;
+      esac
+    done
+    if [ ! -s "$list" ] && [ ! -s "$sources" ]; then
+      rm -f "$list" "$sources"
+      echo "install-deps: apt's sources hold no Debian entry to repeat as a source entry" >&2
+      exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  if ! apt-get source --print-uris ffmpeg >/dev/null; then
+    echo "install-deps: apt still knows no source of ffmpeg" >&2
+    exit 1
+  fi
 fi

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -408,6 +409,11 @@ DecodedClip decodeSoundFile(const std::string &path)
     } catch (const SoundRefused &r) {
         throw EMCIDeviceError(cannotOpen(path, r.reason));
     }
+}
+
+const char *ffmpegVersion()
+{
+    return av_version_info();
 }
 
 } // namespace dulbet

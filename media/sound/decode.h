@@ -83,6 +83,10 @@ private:
 // Throws dulbet::EMCIDeviceError with "Cannot open "<path>": <reason>".
 DecodedClip decodeSoundFile(const std::string &path);
 
+// The version of the FFmpeg that decodes, as FFmpeg names it ("5.1.9-0+deb12u1"
+// for a build of Debian's source).
+const char *ffmpegVersion();
+
 // The message of a file that cannot be opened, as the lesson shows it.
 inline std::string cannotOpen(const std::string &path, const std::string &reason)
 {

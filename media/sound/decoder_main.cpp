@@ -1,6 +1,7 @@
 // dulbet-decode: decodes the lesson's recordings in a process of its own.
 //
 //   dulbet-decode FILE...
+//   dulbet-decode --version
 //
 // Opens every FILE, shuts itself in (see sandbox.h), then decodes them one by
 // one and writes the answer (see clipwire.h) to its standard output, which is
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,6 +55,11 @@ bool answer(Input &in)
 
 int main(int argc, char **argv)
 {
+    // The lesson names its recordings by absolute paths, so this is no file.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("dulbet-decode " DULBET_VERSION "\nFFmpeg %s\n", dulbet::ffmpegVersion());
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE...\n(decodes sound files for dulbet; not meant to be run by hand)\n",
                      argv[0]);

@@ -102,7 +102,7 @@ def need_program():
     """For setUpModule: skips without DULBET, fails on a DULBET that is no program."""
     if not DULBET:
         raise unittest.SkipTest("DULBET is not set; point it at the built program, "
-                                "e.g. DULBET=/work/main/build/bin/dulbet")
+                                "e.g. DULBET=build/bin/dulbet")
     if not os.access(DULBET, os.X_OK):
         raise RuntimeError("DULBET=%s is not an executable file" % DULBET)
 

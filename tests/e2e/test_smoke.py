@@ -15,7 +15,7 @@ TITLE_FORWARD = (64 + 28, 288 + 20)  # middle of ">" (zbpn0101: 64,288 57x41)
 def setUpModule():
     if not DULBET:
         raise unittest.SkipTest("DULBET is not set; point it at the built program, "
-                                "e.g. DULBET=/work/main/build/bin/dulbet")
+                                "e.g. DULBET=build/bin/dulbet")
     if not os.access(DULBET, os.X_OK):
         raise RuntimeError("DULBET=%s is not an executable file" % DULBET)
 
