@@ -64,6 +64,15 @@ if(NOT DULBET_FFMPEG_PREFIX)
   if(DULBET_FIXED_PATHS)
     set(maps "ECFLAGS=-ffile-prefix-map=${source}=ffmpeg -ffile-prefix-map=${build}=ffmpeg-build")
   endif()
+  # In the fuzz tree, FFmpeg is made by the same clang and instrumented as the
+  # rest, so that the fuzzer sees and checks inside the readers and decoders.
+  set(compiler "")
+  if(DULBET_FUZZ)
+    string(REGEX REPLACE "clang\\+\\+" "clang" cc "${CMAKE_CXX_COMPILER}")
+    string(APPEND cflags " -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+                         " -fno-omit-frame-pointer")
+    set(compiler --cc=${cc} --extra-ldflags=-fsanitize=address,undefined)
+  endif()
   # Installed under a nominal prefix (it too is kept in the library) into the
   # build tree: ${prefix} is <build>/ffmpeg.
   ExternalProject_Add(ffmpeg_small
@@ -78,7 +87,7 @@ if(NOT DULBET_FFMPEG_PREFIX)
       --enable-static --disable-shared --enable-pic --disable-x86asm
       --enable-swresample --enable-demuxer=asf,wav
       --enable-decoder=wmav1,wmav2,wmapro,pcm_u8,pcm_s16le,pcm_s24le,pcm_s32le,pcm_f32le,pcm_f64le
-      --extra-cflags=${cflags}
+      --extra-cflags=${cflags} ${compiler}
     BUILD_COMMAND ${make} ${maps}
     INSTALL_COMMAND ${make} install ${maps} DESTDIR=${CMAKE_BINARY_DIR}
     BUILD_BYPRODUCTS ${files}

@@ -15,9 +15,16 @@ set(fuzz_work ${fuzz_tree}/findings)
 set(fuzz_corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz-corpus)
 set(fuzz_seeds ${PROJECT_SOURCE_DIR}/media/vezir)
 
+# The fuzz tree builds its own FFmpeg, instrumented, from the source this tree
+# fetched; where this tree uses an FFmpeg built elsewhere, so does the fuzz tree
+# (and the fuzzer sees only the decoder's own code).
+set(fuzz_ffmpeg ${DULBET_FFMPEG_CHOICE})
+if(DULBET_FFMPEG_SOURCE_DIR)
+  set(fuzz_ffmpeg -DDULBET_FFMPEG_SOURCE=${DULBET_FFMPEG_SOURCE_DIR})
+endif()
 add_test(NAME decode_fuzz_build
   COMMAND ${CMAKE_COMMAND} -DKIND=fuzz -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${fuzz_tree}
-          "-DGENERATOR=${CMAKE_GENERATOR}" "-DCOMPILER=${DULBET_CLANGXX}" "-DFFMPEG=${DULBET_FFMPEG_CHOICE}"
+          "-DGENERATOR=${CMAKE_GENERATOR}" "-DCOMPILER=${DULBET_CLANGXX}" "-DFFMPEG=${fuzz_ffmpeg}"
           -DWERROR=${DULBET_WERROR} -P ${PROJECT_SOURCE_DIR}/cmake/build-tree.cmake)
 set_tests_properties(decode_fuzz_build PROPERTIES FIXTURES_SETUP fuzz LABELS fuzz TIMEOUT 900)
 

@@ -43,15 +43,19 @@ def copy_source(dest):
         shutil.copy2(os.path.join(SOURCE, rel), target, follow_symlinks=False)
 
 
+def copy_sources(folder):
+    """Copies the source into FOLDER/src, and FFmpeg's into FOLDER/ffmpeg-source."""
+    copy_source(os.path.join(folder, "src"))
+    if FFMPEG_SOURCE:
+        shutil.copytree(FFMPEG_SOURCE, os.path.join(folder, "ffmpeg-source"), symlinks=True)
+
+
 def build_package(folder, env):
-    """Copies the source into FOLDER/src and builds the package there; returns its path."""
+    """Builds the package from FOLDER's copies; returns its path."""
     src = os.path.join(folder, "src")
-    copy_source(src)
     args = ["bash", "scripts/package.sh", "build"]
     if FFMPEG_SOURCE:
-        ffmpeg = os.path.join(folder, "ffmpeg-source")
-        shutil.copytree(FFMPEG_SOURCE, ffmpeg, symlinks=True)
-        args.append("-DDULBET_FFMPEG_SOURCE=" + ffmpeg)
+        args.append("-DDULBET_FFMPEG_SOURCE=" + os.path.join(folder, "ffmpeg-source"))
     proc = subprocess.run(args, cwd=src, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if proc.returncode != 0:
         raise AssertionError("package build in %s failed (%d):\n%s" % (folder, proc.returncode, proc.stdout[-6000:]))
@@ -71,6 +75,10 @@ class Reproducible(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="dulbet-repro-") as tmp:
             first = os.path.join(tmp, "one")
             second = os.path.join(tmp, "second", "in-a-longer-folder")
+            # Both copies first, so that both builds see the same source
+            # even while someone edits the work tree.
+            copy_sources(first)
+            copy_sources(second)
             env = dict(os.environ)
             old_umask = os.umask(0o022)
             try:
