@@ -1,7 +1,7 @@
 // The lesson's life: check the display, build the screens, run the lesson.
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -45,6 +45,9 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
 {
     if (const std::optional<int> status = answerInfoOption(argc, argv, stdout))
         return *status;
+    // An ignored SIGCHLD survives exec; left so, the kernel would reap the
+    // decode helper itself and its exit status, good or bad, would be lost.
+    std::signal(SIGCHLD, SIG_DFL);
     // The sound back-end starts loading and decoding the nine recordings
     // first of all, so that it runs while Qt starts and the screens are built.
     const std::filesystem::path program = programFolder(argc > 0 ? argv[0] : nullptr);
@@ -93,11 +96,10 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         // Also said on the terminal, for whoever started the program from one.
         std::fprintf(stderr, "dulbet: %s: %s\n", EMCIDeviceError::kindName, e.what());
         const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                        failureText(QString::fromLatin1(EMCIDeviceError::kindName), module,
-                                    reinterpret_cast<quintptr>(&lessonScreens), QString::fromStdString(e.what())),
-                        QMessageBox::Ok);
-        box.exec();
+        const auto box = failureBox(failureText(QString::fromLatin1(EMCIDeviceError::kindName), module,
+                                                reinterpret_cast<quintptr>(&lessonScreens),
+                                                QString::fromStdString(e.what())));
+        box->exec();
         lesson.destroyScreens();
         return 1;
     }

@@ -6,6 +6,9 @@ option(DULBET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(DULBET_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Such a tree is for the tests: its decode helper runs without the system
+  # call filter. Installing it, or packaging it, stops here.
+  install(CODE "message(FATAL_ERROR \"a sanitized build (DULBET_SANITIZE) is never installed or packaged\")")
 endif()
 
 # DULBET_FUZZ makes the tree that the decoding fuzz target is built in (with

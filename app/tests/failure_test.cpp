@@ -2,6 +2,9 @@
 
 #include "app/failure.h"
 
+#include <QApplication>
+#include <QLabel>
+
 using namespace dulbet;
 
 TEST(FailureText, FollowsTheStartUpMessageFormat)
@@ -23,4 +26,23 @@ TEST(FailureText, TheAddressIsEightHexDigits)
 {
     const QString t = failureText("E", "m", quintptr(0x1234567890abcdefULL), "x");
     EXPECT_TRUE(t.startsWith("Exception E in module m at 90ABCDEF.")) << t.toStdString();
+}
+
+// The box's text names a file and carries the decoder's reason, neither of
+// which is the program's own: it is shown as it is, never read as markup.
+TEST(FailureBox, ShowsItsTextAsPlainText)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "app_tests";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const QString text = QStringLiteral("Cannot open \"/v/<b>leono</b>.wma\": a &lt;reason&gt;");
+    const auto box = failureBox(text);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Application Error"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
 }

@@ -34,11 +34,60 @@ template <typename T> T pullValue(const WirePull &pull)
     return v;
 }
 
+bool printable(char c)
+{
+    return c >= 0x20 && c <= 0x7e;
+}
+
+std::string wireText(const std::string &text)
+{
+    return printableText(text).substr(0, kMaxReasonBytes);
+}
+
+// A refusal always says something.
+std::string reasonText(const std::string &reason)
+{
+    return reason.empty() ? "no reason given" : reason;
+}
+
+bool writeText(int fd, const std::string &text)
+{
+    const std::string t = wireText(text);
+    return writeValue<std::uint32_t>(fd, static_cast<std::uint32_t>(t.size())) && writeAll(fd, t.data(), t.size());
+}
+
+// Text of `size` bytes, which must be printable ASCII.
+std::string pullText(const WirePull &pull, std::uint32_t size)
+{
+    std::string text(size, '\0');
+    pull(text.data(), size);
+    for (const char c : text)
+        if (!printable(c))
+            throw WireError("text with characters other than printable ASCII");
+    return text;
+}
+
 } // namespace
 
-bool writeWireStart(int fd)
+std::string printableText(const std::string &text)
 {
-    return writeAll(fd, kWireMagic, kWireMagicSize);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (printable(c))
+            out += c;
+        else
+            out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    }
+    return out;
+}
+
+bool writeWireOpening(int fd, const WireOpening &opening)
+{
+    return writeAll(fd, kWireMagic, kWireMagicSize) && writeValue<std::uint8_t>(fd, opening.syscallFilter ? 1 : 0)
+        && writeValue<std::uint8_t>(fd, static_cast<std::uint8_t>(opening.landlockAbi))
+        && writeText(fd, opening.note);
 }
 
 bool writeClipRecord(int fd, const DecodedClip &clip)
@@ -51,20 +100,39 @@ bool writeClipRecord(int fd, const DecodedClip &clip)
 
 bool writeRefusalRecord(int fd, const std::string &reason)
 {
-    const std::string r = reason.substr(0, kMaxReasonBytes);
-    return writeValue<char>(fd, 'R') && writeValue<std::uint32_t>(fd, static_cast<std::uint32_t>(r.size()))
-        && writeAll(fd, r.data(), r.size());
+    return writeValue<char>(fd, 'R') && writeText(fd, reasonText(reason));
 }
 
-void readWireStart(const WirePull &pull)
+std::size_t wireOpeningSize(const WireOpening &opening)
+{
+    return kWireMagicSize + 1 + 1 + 4 + wireText(opening.note).size();
+}
+
+std::size_t refusalRecordSize(const std::string &reason)
+{
+    return 1 + 4 + wireText(reasonText(reason)).size();
+}
+
+WireOpening readWireOpening(const WirePull &pull)
 {
     char magic[kWireMagicSize];
     pull(magic, sizeof magic);
     if (std::memcmp(magic, kWireMagic, sizeof magic) != 0)
         throw WireError("its answer does not start as it should");
+    WireOpening opening;
+    const auto filter = pullValue<std::uint8_t>(pull);
+    if (filter > 1)
+        throw WireError("its opening is garbled");
+    opening.syscallFilter = filter == 1;
+    opening.landlockAbi = pullValue<std::uint8_t>(pull);
+    const auto size = pullValue<std::uint32_t>(pull);
+    if (size > kMaxReasonBytes)
+        throw WireError("a note of " + std::to_string(size) + " bytes");
+    opening.note = pullText(pull, size);
+    return opening;
 }
 
-WireRecord readWireRecord(const WirePull &pull)
+WireRecord readWireRecord(const WirePull &pull, std::size_t room)
 {
     WireRecord record;
     const char kind = pullValue<char>(pull);
@@ -72,12 +140,7 @@ WireRecord readWireRecord(const WirePull &pull)
         const auto size = pullValue<std::uint32_t>(pull);
         if (size == 0 || size > kMaxReasonBytes)
             throw WireError("a reason of " + std::to_string(size) + " bytes");
-        record.refusal.resize(size);
-        pull(record.refusal.data(), size);
-        // Plain text only: it ends up in a message box and on a terminal.
-        for (const char c : record.refusal)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                throw WireError("a reason with control characters");
+        record.refusal = pullText(pull, size);
         return record;
     }
     if (kind != 'C')
@@ -93,11 +156,17 @@ WireRecord readWireRecord(const WirePull &pull)
     if (frames == 0 || frames > std::uint64_t{kMaxClipSeconds} * rate)
         throw WireError("a clip of " + std::to_string(frames) + " frames");
 
+    const std::size_t total = static_cast<std::size_t>(frames) * channels;
+    if (total * sizeof(std::int16_t) + kClipRecordHead > room)
+        throw WireError("a clip of " + std::to_string(total * sizeof(std::int16_t)) + " bytes, more than the "
+                        + std::to_string(room) + " left of its budget");
+
     auto clip = std::make_shared<DecodedClip>();
     clip->sampleRate = static_cast<int>(rate);
     clip->channels = static_cast<int>(channels);
-    // Grown as the samples come, so a false length costs no memory.
-    const std::size_t total = static_cast<std::size_t>(frames) * channels;
+    // Room for exactly the declared samples, which fit the budget: no growth
+    // by doubling on the way. The pages are touched only as samples arrive.
+    clip->samples.reserve(total);
     constexpr std::size_t kChunk = 64 * 1024;
     while (clip->samples.size() < total) {
         const std::size_t have = clip->samples.size();

@@ -1,17 +1,21 @@
 #pragma once
-// The decoder helper's answer on its output pipe: one record per file asked
-// for, in the order asked, after a fixed opening:
+// The decoder helper's answer on its output pipe: an opening that says how
+// the helper is shut in, then one record per file asked for, in the order
+// asked:
 //
-//   "DLBTPCM1"
+//   "DLBTPCM2", system call filter u8 (1: in force), Landlock ABI u8 (0: none),
+//               length u32, a note on what the helper could not have (may be empty)
 //   per file, either a clip:    'C', rate u32, channels u32, frames u64,
 //                               frames x channels signed 16-bit samples
 //            or a refusal:      'R', length u32, the reason's text
 //   then the end of the stream.
 //
 // Numbers are in the machine's own byte order (both ends are one machine).
-// The reading end trusts nothing: every field is bounded and checked, and the
-// samples are taken as they arrive, never allocated ahead on the writer's word.
-// No FFmpeg and no Qt here.
+// Text is printable ASCII only: it ends up in a message box and on a
+// terminal, where anything else could act as a control sequence.
+// The reading end trusts nothing: every field is bounded and checked, and a
+// clip's samples are given room only when their whole size fits what is left
+// of the answer's budget. No FFmpeg and no Qt here.
 #include "media/sound/decode.h"
 
 #include <cstddef>
@@ -22,14 +26,37 @@
 
 namespace dulbet {
 
-inline constexpr char kWireMagic[] = "DLBTPCM1";
+inline constexpr char kWireMagic[] = "DLBTPCM2";
 inline constexpr std::size_t kWireMagicSize = sizeof kWireMagic - 1;
 inline constexpr std::uint32_t kMaxReasonBytes = 1024;
+// The bytes of a clip record before its samples, and the most a refusal takes.
+inline constexpr std::size_t kClipRecordHead = 1 + 4 + 4 + 8;
+inline constexpr std::size_t kMaxRefusalRecord = 1 + 4 + kMaxReasonBytes;
+
+// How many bytes the helper's whole answer may come to. The nine spoken words
+// take well under a megabyte; this leaves room for long recordings while a
+// helper gone wrong cannot make the lesson take all memory. The lesson tells
+// the helper its budget, and the helper refuses a recording that would not fit.
+inline constexpr std::size_t kAnswerBudget = std::size_t{256} << 20;
+
+// How the helper is shut in, as it says in the opening of its answer.
+struct WireOpening {
+    bool syscallFilter = false;
+    int landlockAbi = 0;
+    std::string note;
+};
+
+// `text` with every byte outside printable ASCII written as \xHH.
+std::string printableText(const std::string &text);
 
 // Writing, in the helper. Each returns false when the pipe would not take it.
-bool writeWireStart(int fd);
+// Text is made printable and cut to kMaxReasonBytes.
+bool writeWireOpening(int fd, const WireOpening &opening);
 bool writeClipRecord(int fd, const DecodedClip &clip);
 bool writeRefusalRecord(int fd, const std::string &reason);
+// The bytes each of those writes.
+std::size_t wireOpeningSize(const WireOpening &opening);
+std::size_t refusalRecordSize(const std::string &reason);
 
 // The answer makes no sense.
 class WireError : public std::runtime_error {
@@ -46,8 +73,10 @@ struct WireRecord {
 };
 
 // Reading, in the lesson. Throw WireError on anything out of bounds, and pass
-// on whatever `pull` throws.
-void readWireStart(const WirePull &pull);
-WireRecord readWireRecord(const WirePull &pull);
+// on whatever `pull` throws. `room` is how many bytes the answer may still
+// take: a clip whose samples would need more is refused before any memory is
+// taken for it, and one that fits gets exactly its size.
+WireOpening readWireOpening(const WirePull &pull);
+WireRecord readWireRecord(const WirePull &pull, std::size_t room);
 
 } // namespace dulbet

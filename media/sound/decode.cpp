@@ -21,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,26 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
 [[noreturn]] void fail(const std::string &reason)
 {
     throw SoundRefused{reason};
+}
+
+std::string spellSize(std::size_t bytes)
+{
+    if (bytes < (std::size_t{1} << 20))
+        return std::to_string(bytes) + " bytes";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
+
+[[noreturn]] void failTooBig(std::size_t needed, std::size_t maxBytes)
+{
+    fail("the sound is too long: decoded, it would take " + spellSize(needed) + ", more than the "
+         + spellSize(maxBytes) + " left for it");
+}
+
+[[noreturn]] void failTooLong()
+{
+    fail("the clip is longer than " + std::to_string(kMaxClipSeconds) + " seconds");
 }
 
 std::string avText(int code)
@@ -142,7 +163,7 @@ struct IoFreer {
 // count, rebuilding the resampler if the input format changes mid-stream.
 class Converter {
 public:
-    explicit Converter(DecodedClip &out) : out_(out) {}
+    Converter(DecodedClip &out, std::size_t maxBytes) : out_(out), maxBytes_(maxBytes) {}
 
     void convert(const AVFrame *frame)
     {
@@ -202,26 +223,42 @@ public:
     Converter &operator=(const Converter &) = delete;
 
 private:
+    // Converts into a scratch block of one frame's size, then appends what
+    // came out, so the clip grows by what was really decoded.
     void run(const std::uint8_t **in, int inFrames)
     {
         const int room = swr_get_out_samples(swr_.get(), inFrames);
         check(room);
         if (room == 0)
             return;
-        const std::size_t before = out_.samples.size();
-        out_.samples.resize(before + static_cast<std::size_t>(room) * static_cast<std::size_t>(out_.channels));
-        std::uint8_t *dst = reinterpret_cast<std::uint8_t *>(out_.samples.data() + before);
+        scratch_.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(out_.channels));
+        std::uint8_t *dst = reinterpret_cast<std::uint8_t *>(scratch_.data());
         const int got = swr_convert(swr_.get(), &dst, room, in, inFrames);
-        if (got < 0) {
-            out_.samples.resize(before);
+        if (got < 0)
             failAv(got);
-        }
-        out_.samples.resize(before + static_cast<std::size_t>(got) * static_cast<std::size_t>(out_.channels));
-        if (out_.frames() > maxFrames_)
-            fail("the clip is longer than " + std::to_string(kMaxClipSeconds) + " seconds");
+        append(static_cast<std::size_t>(got) * static_cast<std::size_t>(out_.channels));
+    }
+
+    // Every limit is checked before the clip takes more memory; it grows by
+    // doubling up to the most it may hold, never past it.
+    void append(std::size_t count)
+    {
+        auto &s = out_.samples;
+        const std::size_t want = s.size() + count;
+        if (want / static_cast<std::size_t>(out_.channels) > static_cast<std::size_t>(maxFrames_))
+            failTooLong();
+        const std::size_t most = std::min(maxBytes_ / sizeof(std::int16_t),
+                                          static_cast<std::size_t>(maxFrames_) * static_cast<std::size_t>(out_.channels));
+        if (want > most)
+            failTooBig(want * sizeof(std::int16_t), maxBytes_);
+        if (want > s.capacity())
+            s.reserve(std::min(std::max(want, 2 * s.capacity()), most));
+        s.insert(s.end(), scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(count));
     }
 
     DecodedClip &out_;
+    std::size_t maxBytes_;
+    std::vector<std::int16_t> scratch_;
     SwrPtr swr_;
     AVChannelLayout inLayout_{};
     int inFormat_ = -1;
@@ -229,9 +266,36 @@ private:
     std::int64_t maxFrames_ = 0;
 };
 
+// A file says how long it is (a WAV its data's size, an ASF its play
+// duration) before a sample is decoded; one that says it is too long is
+// refused there, without decoding up to the limit first. What a file says is
+// an estimate (an ASF's duration runs a packet past its last sample), so it
+// is given a second's grace; within that, the decoded samples decide.
+void refuseDeclaredLength(const AVFormatContext &format, const AVStream &stream, const AVCodecContext &decoder,
+                          std::size_t maxBytes)
+{
+    const int rate = decoder.sample_rate;
+    if (rate <= 0 || rate > kMaxSampleRate)
+        return; // said by the converter, with the rate the frames really have
+    std::int64_t frames = -1;
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+    else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+        frames = av_rescale_q(format.duration, AV_TIME_BASE_Q, AVRational{1, rate});
+    if (frames <= 0)
+        return; // not said: the converter's limits hold as the samples come
+    const std::uint64_t channels = decoder.ch_layout.nb_channels >= 2 ? 2 : 1;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * channels * sizeof(std::int16_t);
+    const std::uint64_t grace = static_cast<std::uint64_t>(rate) * channels * sizeof(std::int16_t);
+    if (bytes > maxBytes && bytes - maxBytes > grace)
+        failTooBig(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX)), maxBytes);
+    if (frames > std::int64_t{kMaxClipSeconds + 1} * rate)
+        failTooLong();
+}
+
 } // namespace
 
-DecodedClip decodeSound(ByteSource &in)
+DecodedClip decodeSound(ByteSource &in, std::size_t maxBytes)
 {
     // The program reports failures itself; FFmpeg's own chatter on stderr
     // about damaged input would only confuse.
@@ -281,6 +345,7 @@ DecodedClip decodeSound(ByteSource &in)
     check(avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar));
     decoder->thread_count = 1; // the sandbox starts no threads
     check(avcodec_open2(decoder.get(), codec, nullptr));
+    refuseDeclaredLength(*format, *format->streams[stream], *decoder, maxBytes);
 
     FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());
@@ -288,7 +353,7 @@ DecodedClip decodeSound(ByteSource &in)
         failAv(AVERROR(ENOMEM));
 
     DecodedClip clip;
-    Converter converter(clip);
+    Converter converter(clip, maxBytes);
     int lastError = 0;
 
     // Takes every frame the decoder has ready; damaged data is skipped, the
@@ -341,7 +406,7 @@ DecodedClip decodeSound(ByteSource &in)
 // otherwise give a misleading message, block, or never end. The file is
 // opened first and looked at afterwards, so what is checked is what is read;
 // O_NONBLOCK keeps a FIFO from blocking the open.
-int openSoundFile(const std::string &path)
+OpenedSound openSoundFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -356,13 +421,13 @@ int openSoundFile(const std::string &path)
         fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     }
     ::fcntl(fd, F_SETFL, 0);
-    return fd;
+    return {fd, static_cast<std::int64_t>(st.st_size)};
 }
 
 int FileSource::read(std::uint8_t *buf, int size)
 {
     for (;;) {
-        const ssize_t got = ::read(fd_, buf, static_cast<std::size_t>(size));
+        const ssize_t got = ::read(file_.fd, buf, static_cast<std::size_t>(size));
         if (got >= 0)
             return static_cast<int>(got);
         if (errno != EINTR)
@@ -372,14 +437,8 @@ int FileSource::read(std::uint8_t *buf, int size)
 
 std::int64_t FileSource::seek(std::int64_t offset)
 {
-    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    const off_t at = ::lseek(file_.fd, static_cast<off_t>(offset), SEEK_SET);
     return at < 0 ? -errno : at;
-}
-
-std::int64_t FileSource::size()
-{
-    struct stat st {};
-    return ::fstat(fd_, &st) != 0 ? -errno : static_cast<std::int64_t>(st.st_size);
 }
 
 int MemorySource::read(std::uint8_t *buf, int size)
@@ -399,12 +458,12 @@ std::int64_t MemorySource::seek(std::int64_t offset)
 DecodedClip decodeSoundFile(const std::string &path)
 {
     try {
-        const int fd = openSoundFile(path);
+        const OpenedSound file = openSoundFile(path);
         struct Closer {
             int fd;
             ~Closer() { ::close(fd); }
-        } closer{fd};
-        FileSource in(fd);
+        } closer{file.fd};
+        FileSource in(file);
         return decodeSound(in);
     } catch (const SoundRefused &r) {
         throw EMCIDeviceError(cannotOpen(path, r.reason));

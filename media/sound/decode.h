@@ -2,6 +2,7 @@
 // A sound file decoded into memory. DecodedClip is plain samples that any
 // output can play; the decoding itself (FFmpeg) runs only inside the decoder
 // helper program, dulbet-decode, never in the lesson process.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,29 +41,37 @@ public:
 // two channels are mixed down to two. Opens nothing itself, so it runs inside
 // the sandbox. Throws SoundRefused with the reason on anything that is not a
 // playable sound: not a media file, no audio stream, no decoder, nothing
-// decodable, too long.
-DecodedClip decodeSound(ByteSource &in);
+// decodable, too long. A sound whose declared or decoded length comes to more
+// than `maxBytes` of samples is refused before memory is taken for it.
+DecodedClip decodeSound(ByteSource &in, std::size_t maxBytes = SIZE_MAX);
 
 // The reason a file is not a playable sound, without the file's name.
 struct SoundRefused {
     std::string reason;
 };
 
-// Opens the file at `path` for decodeSound: the file descriptor (read-only,
-// close-on-exec), or throws SoundRefused when it is missing, not a regular
-// file or unreadable.
-int openSoundFile(const std::string &path);
+// A sound file opened for decodeSound: its descriptor (read-only,
+// close-on-exec, not owned here) and its size, taken when it was opened so
+// that nothing needs to look at the file again.
+struct OpenedSound {
+    int fd = -1;
+    std::int64_t size = 0;
+};
 
-// A ByteSource over an open file descriptor, which it does not own.
+// Opens the file at `path`, or throws SoundRefused when it is missing, not a
+// regular file or unreadable.
+OpenedSound openSoundFile(const std::string &path);
+
+// A ByteSource over an opened file, which it does not own.
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(int fd) : fd_(fd) {}
+    explicit FileSource(OpenedSound file) : file_(file) {}
     int read(std::uint8_t *buf, int size) override;
     std::int64_t seek(std::int64_t offset) override;
-    std::int64_t size() override;
+    std::int64_t size() override { return file_.size; }
 
 private:
-    int fd_;
+    OpenedSound file_;
 };
 
 // A ByteSource over bytes in memory, which it does not own.

@@ -3,7 +3,9 @@
 // so that the lesson process itself carries no decoder. The helper starts at
 // once and runs beside whatever start-up is doing; a worker thread reads its
 // answer (see clipwire.h) and hands each file's clip or failure to get().
-// No FFmpeg and no Qt here.
+// The helper gets no terminal and no environment; a helper that cannot shut
+// itself in is not listened to. No FFmpeg and no Qt here.
+#include "media/sound/clipwire.h"
 #include "media/sound/decode.h"
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dulbet {
@@ -20,12 +23,10 @@ namespace dulbet {
 class DecoderProcess {
 public:
     using Clip = std::shared_ptr<const DecodedClip>;
-    // How long the helper may take for one file before it is given up.
-    static constexpr std::chrono::milliseconds kDeadline{5000};
-    // How many bytes the helper's whole answer may come to. The nine spoken
-    // words take well under a megabyte; this leaves room for long recordings
-    // while a helper gone wrong cannot make the lesson take all memory.
-    static constexpr std::size_t kAnswerBudget = std::size_t{256} << 20;
+    // How long the helper may take for its whole answer and its exit, from
+    // its start; the nine words take a few tens of milliseconds.
+    static constexpr std::chrono::milliseconds kDeadline{10000};
+    static constexpr std::size_t kAnswerBudget = dulbet::kAnswerBudget;
 
     // Where the helper lies for a program in `programFolder` (".../bin"):
     // ".../libexec/dulbet/dulbet-decode" as the build installs it, and the
@@ -50,8 +51,34 @@ public:
     // The helper's process id from its start until it has been reaped, then -1.
     int helperPid() const { return pid_; }
 
+    // A file descriptor with one owner, closed when it goes.
+    class Fd {
+    public:
+        Fd() = default;
+        explicit Fd(int fd) : fd_(fd) {}
+        Fd(Fd &&o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+        Fd &operator=(Fd &&o) noexcept;
+        ~Fd() { reset(); }
+        int get() const { return fd_; }
+        explicit operator bool() const { return fd_ >= 0; }
+        void reset(int fd = -1);
+
+    private:
+        int fd_ = -1;
+    };
+
+    // How the helper ended, as waitid() told it.
+    struct Exit {
+        bool seen = false; // false: its status was lost (someone else reaped it)
+        bool exited = false;
+        int code = 0; // the exit status, or the signal that ended it
+    };
+
 private:
+    std::string start();
     void run();
+    Exit reap(bool kill);
+    Exit awaitExit(std::chrono::steady_clock::time_point until);
     void failFrom(std::size_t first, const std::string &reason);
 
     std::string helper_;
@@ -61,9 +88,10 @@ private:
     std::vector<std::promise<Clip>> promises_;
     std::vector<std::shared_future<Clip>> results_;
     std::atomic<int> pid_{-1};
-    int out_ = -1;     // the read end of the helper's output
-    int stop_[2] = {-1, -1}; // written by the destructor to end the worker early
-    std::string spawnError_;
+    Fd pidfd_;     // the helper: signalled and waited for through this alone
+    Fd out_;       // the read end of the helper's output
+    Fd stopRead_;  // readable once the destructor wants the worker to end early
+    Fd stopWrite_;
     std::thread worker_;
 };
 

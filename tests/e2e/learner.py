@@ -177,10 +177,10 @@ def ink(img, rect):
 class Learner:
     """Drives one running program for a test case. Every step waits for its effect."""
 
-    def __init__(self, test, desk=None, argv=None, env=None):
+    def __init__(self, test, desk=None, argv=None, env=None, terminal=False):
         self.test = test
         self.desk = desk or x11.Desktop(session.shared().env)
-        self.app = x11.Program(argv or [DULBET], env or self.desk.env)
+        self.app = x11.Program(argv or [DULBET], env or self.desk.env, terminal=terminal)
         self.patience = x11.DEADLINE
         test.addCleanup(self.app.stop)
 

@@ -13,12 +13,15 @@ import array
 import atexit
 import ctypes
 import ctypes.util
+import fcntl
 import math
 import os
+import pty
 import re
 import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import zlib
@@ -371,17 +374,58 @@ class Desktop:
 class Program:
     """The program run as a child with the desktop's environment.
 
-    Its output goes to a log file that failure messages can quote.
+    Its output goes to a log file that failure messages can quote. With
+    terminal=True it is started as from a shell in a terminal: in a session of
+    its own whose controlling terminal is a new pseudo-terminal, which is its
+    standard input, output and error; what it writes there is logged too.
     """
 
-    def __init__(self, argv, env, cwd=None):
+    def __init__(self, argv, env, cwd=None, terminal=False):
         self.log_path = tempfile.mkstemp(prefix="dulbet-e2e-", suffix=".log")[1]
         self._log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                     stdout=self._log, stderr=subprocess.STDOUT,
-                                     preexec_fn=_die_with_parent)
+        self.tty = None
+        self._copier = None
+        if terminal:
+            master, slave = pty.openpty()
+            self.tty = os.ttyname(slave)
+
+            def take_terminal():
+                _die_with_parent()
+                os.setsid()
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+            self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                                         preexec_fn=take_terminal)
+            os.close(slave)
+            self._copier = threading.Thread(target=self._copy_terminal, args=(master,), daemon=True)
+            self._copier.start()
+        else:
+            self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                         stdout=self._log, stderr=subprocess.STDOUT,
+                                         preexec_fn=_die_with_parent)
         self.pid = self.proc.pid
         atexit.register(self.stop)
+
+    def _copy_terminal(self, master):
+        """Logs what the program writes to its terminal until the last writer is gone."""
+        try:
+            while True:
+                chunk = os.read(master, 4096)
+                if not chunk:
+                    break
+                self._log.write(chunk)
+                self._log.flush()
+        except OSError:  # EIO: every process on the terminal has closed it
+            pass
+        finally:
+            os.close(master)
+
+    def terminal_output(self):
+        """The bytes the program wrote to its terminal, once it has ended and they are all in."""
+        if self._copier:
+            self._copier.join(DEADLINE)
+        with open(self.log_path, "rb") as f:
+            return f.read()
 
     def running(self):
         return self.proc.poll() is None
@@ -394,7 +438,8 @@ class Program:
             raise TimeoutError("program still running after %.0f s" % timeout) from None
 
     def output(self):
-        self._log.flush()
+        if not self._copier:
+            self._log.flush()
         with open(self.log_path, "rb") as f:
             return f.read().decode(errors="replace")
 
@@ -407,6 +452,8 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if self._copier:
+            self._copier.join(DEADLINE)
         self._log.close()
         try:
             os.unlink(self.log_path)

@@ -4,7 +4,8 @@
 Usage: check_package.py BUILD_DIR
 
 - lintian reports no error and no warning (informational tags are printed);
-- the program and every helper in it are stripped ELF files;
+- the program and every helper in it are stripped ELF files, and the decoder
+  is not a sanitized build (its filter is in force);
 - Depends lists what the program needs at run time, dpkg-shlibdeps' findings
   included;
 - the desktop entry, the metainfo, the icons, the manual page, the changelog,
@@ -80,6 +81,18 @@ class PackageTest(unittest.TestCase):
             desc = run(["file", "-b", path])
             self.assertIn(", stripped", desc, path)
             self.assertNotIn("with debug_info", desc, path)
+
+    def test_the_decoder_is_the_one_that_shuts_itself_in(self):
+        """A sanitized decoder runs without its system call filter: none may be packaged. The
+        packaged one links no sanitizer runtime and says, at the opening of its answer, that
+        its filter is in force."""
+        decoder = os.path.join(self.root, "usr/libexec/dulbet/dulbet-decode")
+        dynamic = run(["readelf", "-d", decoder])
+        self.assertNotRegex(dynamic, r"lib(asan|ubsan|tsan|lsan)", dynamic)
+        answer = subprocess.run([decoder, "--budget=4096", "/nonexistent/dulbet.wma"], capture_output=True,
+                                env={}, timeout=60)
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(answer.stdout[:9], b"DLBTPCM2\x01", "the opening: the filter is in force")
 
     def test_depends_lists_every_run_time_need(self):
         depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]

@@ -9,10 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -234,4 +238,106 @@ TEST(Decode, RefusesAnUnreadableFile)
     fs::copy_file(kVezir / "testudo.wma", p);
     fs::permissions(p, fs::perms::none);
     EXPECT_EQ(errorOf(p), "Cannot open \"" + p.string() + "\": Permission denied");
+}
+
+// What the helper may still send is given to the decoder, which must refuse a
+// sound that would not fit before it takes the memory: on what the file says
+// of its length where it says it, on the decoded samples where it lies.
+namespace {
+
+// The sound in `bytes`, with room for `maxBytes` of samples: its frame count,
+// or the reason it was refused; and how far resident memory rose meanwhile.
+struct Bounded {
+    std::string outcome;
+    double riseMiB;
+};
+
+double residentMiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(std::string(field) + ":", 0) == 0)
+            return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
+    return 0;
+}
+
+// Its bytes as a stream whose size is not known, so the decoder has only
+// what the file says, or nothing, to go by.
+class Unsized final : public dulbet::ByteSource {
+public:
+    explicit Unsized(const std::string &bytes) : in_(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()) {}
+    int read(std::uint8_t *buf, int size) override { return in_.read(buf, size); }
+    std::int64_t seek(std::int64_t offset) override { return in_.seek(offset); }
+    std::int64_t size() override { return -ESPIPE; }
+
+private:
+    dulbet::MemorySource in_;
+};
+
+Bounded decodeWithin(dulbet::ByteSource &in, std::size_t maxBytes)
+{
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    const double before = residentMiB("VmRSS");
+    Bounded b;
+    try {
+        b.outcome = std::to_string(dulbet::decodeSound(in, maxBytes).frames()) + " frames";
+    } catch (const dulbet::SoundRefused &r) {
+        b.outcome = r.reason;
+    }
+    b.riseMiB = residentMiB("VmHWM") - before;
+    return b;
+}
+
+// A WAV header that says its data is `dataBytes` long, over a sparse file of that size.
+void sparseWav(const fs::path &p, int rate, int channels, std::uint32_t dataBytes)
+{
+    std::string header = wav(rate, channels, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[4 + static_cast<std::size_t>(i)] = static_cast<char>(((36 + std::uint64_t{dataBytes}) >> (8 * i)) & 0xff);
+        header[40 + static_cast<std::size_t>(i)] = static_cast<char>((dataBytes >> (8 * i)) & 0xff);
+    }
+    writeBytes(p, header);
+    fs::resize_file(p, header.size() + dataBytes);
+}
+
+} // namespace
+
+TEST(Decode, RefusesWhatWouldNotFitBeforeTakingTheMemory)
+{
+    TempDir dir;
+    const fs::path huge = dir.path() / "leono.wma";
+    sparseWav(huge, 384000, 2, 0x80000000U); // 2 GiB of samples, 23 minutes at 384 kHz
+    const dulbet::OpenedSound hugeFile = dulbet::openSoundFile(huge.string());
+    const std::string small = wav(8000, 1, 1000); // 2000 bytes of samples
+    // Says nothing of its length (a writer that never went back to fill in
+    // the header, read as a stream), and holds 200 000 frames.
+    std::string unsaid = wav(8000, 1, 200'000);
+    unsaid.replace(40, 4, std::string("\xff\xff\xff\xff", 4));
+
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<dulbet::ByteSource>()> source;
+        std::size_t maxBytes;
+        std::string outcome;
+    } cases[] = {
+        {"2 GiB said", [&] { return std::make_unique<dulbet::FileSource>(hugeFile); }, std::size_t{256} << 20,
+         "the sound is too long: decoded, it would take 2048.0 MiB, more than the 256.0 MiB left for it"},
+        {"fits exactly", [&] { return std::make_unique<Unsized>(small); }, 2000, "1000 frames"},
+        {"a byte short", [&] { return std::make_unique<Unsized>(small); }, 1999,
+         "the sound is too long: decoded, it would take 2000 bytes, more than the 1999 bytes left for it"},
+        {"length unsaid, fits", [&] { return std::make_unique<Unsized>(unsaid); }, 400'000, "200000 frames"},
+        // Refused by the decoded samples, as they pass the room: not at the
+        // whole file's 400 000 bytes.
+        {"length unsaid, too long", [&] { return std::make_unique<Unsized>(unsaid); }, 100'000,
+         "the sound is too long: decoded, it would take 10"},
+    };
+    for (const auto &c : cases) {
+        const auto source = c.source();
+        const Bounded b = decodeWithin(*source, c.maxBytes);
+        EXPECT_EQ(b.outcome.substr(0, c.outcome.size()), c.outcome) << c.name << ": " << b.outcome;
+        std::printf("[ peak     ] %s, within %zu bytes: resident memory rose by %.1f MiB\n", c.name, c.maxBytes,
+                    b.riseMiB);
+        EXPECT_LT(b.riseMiB, 16.0) << "never in proportion to what the file claims";
+    }
+    ::close(hugeFile.fd);
 }

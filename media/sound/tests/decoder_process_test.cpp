@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +93,58 @@ bool reaped(int pid)
     return ::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
 }
 
+// The descriptors open in this process, with what each refers to.
+std::vector<std::string> openDescriptors()
+{
+    std::vector<std::string> fds;
+    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        fds.push_back(e.path().filename().string() + " -> " + fs::read_symlink(e.path(), ec).string());
+    }
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// A line of /proc/self/status, in MiB ("VmHWM", "VmRSS").
+double statusMiB(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024;
+    return 0;
+}
+
+// How far this process's resident memory rises above where it stands while
+// `body` runs, in MiB (the kernel's peak, reset first).
+double peakRise(const std::function<void()> &body)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusMiB("VmRSS");
+    body();
+    return statusMiB("VmHWM") - before;
+}
+
+// The size of the opening the real helper writes on this kernel.
+std::size_t helperOpeningSize()
+{
+    const std::string cmd = kHelper + " --budget=4096 /nonexistent/dulbet.wma";
+    std::FILE *p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    ::pclose(p);
+    std::size_t at = 0;
+    dulbet::readWireOpening([&](void *dst, std::size_t n) {
+        if (out.size() - at < n)
+            throw std::out_of_range("end of the answer");
+        std::memcpy(dst, out.data() + at, n);
+        at += n;
+    });
+    return at;
+}
+
 } // namespace
 
 TEST(DecoderProcess, HandsOverTheSameClipsAsDecodingInProcessAndIsReaped)
@@ -133,12 +189,17 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
     EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1] + "\": No such file or directory");
 }
 
+// The helper is told the budget and keeps to it: a recording that would not
+// fit is refused by the helper, before it is decoded in full.
 TEST(DecoderProcess, TakesAnAnswerUpToItsBudgetAndNotOneByteMore)
 {
     const std::vector<std::string> paths = {(kVezir / "leono.wma").string(), (kVezir / "elefanto.wma").string()};
-    std::size_t whole = dulbet::kWireMagicSize;
-    for (const auto &p : paths)
-        whole += 1 + 4 + 4 + 8 + dulbet::decodeSoundFile(p).samples.size() * sizeof(std::int16_t);
+    std::size_t whole = helperOpeningSize();
+    std::size_t lastSamples = 0;
+    for (const auto &p : paths) {
+        lastSamples = dulbet::decodeSoundFile(p).samples.size() * sizeof(std::int16_t);
+        whole += dulbet::kClipRecordHead + lastSamples;
+    }
     {
         DecoderProcess d(kHelper, paths, DecoderProcess::kDeadline, whole);
         EXPECT_EQ(errorOf(d, paths[0]), "(no error)");
@@ -149,9 +210,9 @@ TEST(DecoderProcess, TakesAnAnswerUpToItsBudgetAndNotOneByteMore)
         DecoderProcess d(kHelper, paths, DecoderProcess::kDeadline, whole - 1);
         pid = d.helperPid();
         EXPECT_EQ(errorOf(d, paths[0]), "(no error)");
-        EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1]
-                                            + "\": the sound decoder's answer makes no sense: it is larger than "
-                                            + std::to_string(whole - 1) + " bytes");
+        EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1] + "\": the sound is too long: decoded, it would take "
+                                            + std::to_string(lastSamples) + " bytes, more than the "
+                                            + std::to_string(lastSamples - 1) + " bytes left for it");
     }
     EXPECT_TRUE(reaped(pid));
 }
@@ -180,9 +241,11 @@ TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
     for (std::size_t i = 0; i < f.faults.size(); ++i)
         paths.push_back(f.faults[i].empty() ? (kVezir / (std::string(kWords[i]) + ".wma")).string()
                                             : dir.file("f" + std::to_string(i) + ".wma", "DULBET-FAULT:" + f.faults[i]));
+    const std::string helper = f.helper(dir);
+    const std::vector<std::string> fdsBefore = openDescriptors();
     int pid = -1;
-    {
-        DecoderProcess d(f.helper(dir), paths, f.deadline);
+    const double rise = peakRise([&] {
+        DecoderProcess d(helper, paths, f.deadline);
         pid = d.helperPid();
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const std::string e = errorOf(d, paths[i]);
@@ -193,13 +256,28 @@ TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
                 EXPECT_NE(e.find(f.reason), std::string::npos) << e;
             }
         }
-    }
+    });
     if (pid > 0) {
         EXPECT_TRUE(reaped(pid));
     }
+    EXPECT_EQ(openDescriptors(), fdsBefore) << "no descriptor is left open on any way out";
+    // Every answer here is small or a lie about its size: none may cost the
+    // lesson memory in proportion to what the helper claims.
+    std::printf("[ peak     ] %s: the lesson's resident memory rose by %.1f MiB at most\n", f.name, rise);
+    EXPECT_LT(rise, 32.0);
 }
 
-const std::string kMagic = "printf 'DLBTPCM1'";
+// Runs the real helper as on a kernel that lacks `missing` of the sandbox.
+std::function<std::string(const TempDir &)> without(const char *missing)
+{
+    return [missing](const TempDir &d) {
+        return d.script("dulbet-decode", std::string("exec '") + DULBET_WITHOUT_SANDBOX + "' " + missing + " '" + kHelper
+                                             + "' \"$@\"");
+    };
+}
+
+// The opening of a helper that is shut in: the filter in force, no Landlock, no note.
+const std::string kMagic = "printf 'DLBTPCM2\\001\\000\\000\\000\\000\\000'";
 
 INSTANTIATE_TEST_SUITE_P(
     DecoderProcess, HelperFailure,
@@ -231,7 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {"", ""}, 0, "did not answer within 300 ms", 300ms},
         HelperFault{"helper_closes_its_output_and_hangs",
                     [](const TempDir &d) { return d.script("dulbet-decode", "exec sleep 600 >&-"); },
-                    {"", ""}, 0, "the sound decoder was killed by signal 9", 300ms}),
+                    {"", ""}, 0, "the sound decoder was killed by signal 9", 300ms},
+        // Where the kernel will not give the helper its filter, nothing is decoded.
+        HelperFault{"helper_without_its_filter", without("no-filter"), {"", ""}, 0,
+                    "the sound decoder cannot shut itself in (no system call filter (Invalid argument)), so it "
+                    "decodes nothing"},
+        HelperFault{"helper_without_no_new_privs", without("no-new-privs"), {"", ""}, 0,
+                    "the sound decoder cannot shut itself in (no_new_privs: Invalid argument"},
+        // Helpers that lie to the lesson.
+        HelperFault{"helper_declares_an_oversized_clip", [](const TempDir &) { return kFaulty; },
+                    {"", "oversized", ""}, 1,
+                    "makes no sense: a clip of 921600000 bytes, more than the "},
+        HelperFault{"helper_declares_more_than_it_sends", [](const TempDir &) { return kFaulty; },
+                    {"trickle", ""}, 0, "did not answer within 2 seconds", 2000ms},
+        HelperFault{"helper_drips_each_answer_just_in_time", [](const TempDir &) { return kFaulty; },
+                    {"drip:1800", "drip:1800", "drip:1800"}, 1, "did not answer within 3 seconds", 3000ms},
+        HelperFault{"helper_sends_control_text", [](const TempDir &) { return kFaulty; },
+                    {"", "control", ""}, 1,
+                    "makes no sense: text with characters other than printable ASCII"}),
     [](const testing::TestParamInfo<HelperFault> &i) { return std::string(i.param.name); });
 
 TEST(DecoderProcess, LeavesNoDescriptorOpenInTheHelperButItsOwn)
@@ -269,6 +364,95 @@ TEST(DecoderProcess, TheShippedHelperCannotOpenWriteOrConnectWhileDecoding)
     EXPECT_EQ(errorOf(d, path), "Cannot open \"" + path + "\": open=" + denied + " creat=" + denied +
                                     " socket=" + denied + " write=" + denied + " execve=" + denied);
     EXPECT_FALSE(fs::exists("/tmp/dulbet-escape"));
+}
+
+// Ways out of the shipped sandbox, each tried inside the helper where the
+// decoder would run: each is refused, or ends the helper.
+struct Escape {
+    const char *probe;
+    const char *outcome; // the helper's answer, or how it ended
+};
+
+void PrintTo(const Escape &e, std::ostream *os) { *os << e.probe; }
+
+class EscapeProbe : public testing::TestWithParam<Escape> {};
+
+TEST_P(EscapeProbe, IsRefusedOrKilled)
+{
+    TempDir dir;
+    const std::string path = dir.file("probe.wma", std::string("DULBET-FAULT:probe:") + GetParam().probe);
+    DecoderProcess d(kFaulty, {path});
+    EXPECT_EQ(errorOf(d, path), "Cannot open \"" + path + "\": " + GetParam().outcome);
+}
+
+const std::string kRefused = std::string("refused: ") + std::strerror(EPERM);
+const std::string kKilled = "the sound decoder was killed by signal " + std::to_string(SIGSYS) + " (Bad system call)";
+
+INSTANTIATE_TEST_SUITE_P(
+    DecoderProcess, EscapeProbe,
+    testing::Values(Escape{"stat-path", kRefused.c_str()},
+                    Escape{"stat-path-with-empty-path-flag", kRefused.c_str()},
+                    Escape{"statx-path", kRefused.c_str()},
+                    Escape{"fstat-recording", kRefused.c_str()},
+                    Escape{"read-stdin", kRefused.c_str()},
+                    Escape{"read-stderr", kRefused.c_str()},
+                    Escape{"executable-mapping", kRefused.c_str()},
+                    Escape{"make-executable", kRefused.c_str()},
+                    Escape{"shared-futex", kRefused.c_str()},
+                    Escape{"x32-call", kKilled.c_str()}),
+    [](const testing::TestParamInfo<Escape> &i) {
+        std::string n = i.param.probe;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+// Every way out of starting the helper, down to the second pipe that cannot
+// be made: descriptors run out one step later each time, and none stays open.
+TEST(DecoderProcess, LeavesNoDescriptorOpenWhenDescriptorsRunOut)
+{
+    const std::string leono = (kVezir / "leono.wma").string();
+    const std::vector<std::string> fdsBefore = openDescriptors();
+    // The lowest free descriptors are filled first, so that the limit below
+    // is what decides where the next one fails.
+    std::vector<int> fillers;
+    for (int fd = 0; fd < 64 && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
+    const int top = fillers.back();
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    std::vector<std::string> outcomes;
+    for (int extra = 0; extra < 8; ++extra) {
+        const rlimit tight{static_cast<rlim_t>(top + 1 + extra), saved.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        {
+            DecoderProcess d(kHelper, {leono});
+            outcomes.push_back(errorOf(d, leono));
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    for (const int fd : fillers)
+        ::close(fd);
+    EXPECT_EQ(openDescriptors(), fdsBefore);
+    EXPECT_NE(outcomes.front().find("cannot be started: Too many open files"), std::string::npos) << outcomes.front();
+    EXPECT_EQ(outcomes.back(), "(no error)") << "with room enough, the helper runs";
+}
+
+// A lesson started with SIGCHLD ignored (the program resets it; this is the
+// library on its own): the kernel reaps the helper itself, and an exit status
+// that cannot be read is a failure, never taken for success.
+TEST(DecoderProcess, AnExitStatusThatIsLostIsAFailure)
+{
+    const std::string leono = (kVezir / "leono.wma").string();
+    struct sigaction ignore {}, saved{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &saved);
+    std::string e;
+    {
+        DecoderProcess d(kHelper, {leono});
+        e = errorOf(d, leono);
+    }
+    ::sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_EQ(e, "Cannot open \"" + leono + "\": the sound decoder ended, and its exit status was lost");
 }
 
 // The answer's format on its own: what a reader accepts, and what it refuses.
@@ -314,21 +498,27 @@ TEST(ClipWire, CarriesClipsAndReasonsWhole)
     clip.channels = 2;
     clip.samples = {1, -2, 3, -4, 32767, -32768};
     const std::string bytes = written([&](int fd) {
-        ASSERT_TRUE(dulbet::writeWireStart(fd));
+        ASSERT_TRUE(dulbet::writeWireOpening(fd, {true, 4, "no \x1b[31mcolour\x7f"}));
         ASSERT_TRUE(dulbet::writeClipRecord(fd, clip));
         ASSERT_TRUE(dulbet::writeRefusalRecord(fd, "Invalid data found when processing input"));
+        ASSERT_TRUE(dulbet::writeRefusalRecord(fd, "bidi \xe2\x80\xae, CSI \xc2\x9b"));
     });
     std::size_t at = 0;
     const auto pull = pullFrom(bytes, at);
-    dulbet::readWireStart(pull);
-    const auto a = dulbet::readWireRecord(pull);
+    const dulbet::WireOpening opening = dulbet::readWireOpening(pull);
+    EXPECT_TRUE(opening.syscallFilter);
+    EXPECT_EQ(opening.landlockAbi, 4);
+    EXPECT_EQ(opening.note, "no \\x1b[31mcolour\\x7f") << "control characters are written out, never sent";
+    const std::size_t room = bytes.size() - at; // exactly what the clip and the reason take
+    const auto a = dulbet::readWireRecord(pull, room);
     ASSERT_TRUE(a.clip);
     EXPECT_EQ(a.clip->sampleRate, 48000);
     EXPECT_EQ(a.clip->channels, 2);
     EXPECT_EQ(a.clip->samples, clip.samples);
-    const auto b = dulbet::readWireRecord(pull);
+    const auto b = dulbet::readWireRecord(pull, room);
     EXPECT_FALSE(b.clip);
     EXPECT_EQ(b.refusal, "Invalid data found when processing input");
+    EXPECT_EQ(dulbet::readWireRecord(pull, room).refusal, "bidi \\xe2\\x80\\xae, CSI \\xc2\\x9b");
     EXPECT_EQ(at, bytes.size());
 }
 
@@ -336,6 +526,7 @@ struct BadRecord {
     const char *name;
     std::string bytes;
     const char *error;
+    std::size_t room = dulbet::kAnswerBudget; // what is left of the answer's budget
 };
 
 void PrintTo(const BadRecord &b, std::ostream *os) { *os << b.name; }
@@ -347,7 +538,7 @@ TEST_P(RefusedRecord, IsGarbageBeforeAnyMemoryIsTaken)
     std::size_t at = 0;
     const std::string &bytes = GetParam().bytes;
     try {
-        dulbet::readWireRecord(pullFrom(bytes, at));
+        dulbet::readWireRecord(pullFrom(bytes, at), GetParam().room);
         ADD_FAILURE() << "accepted";
     } catch (const dulbet::WireError &e) {
         EXPECT_STREQ(e.what(), GetParam().error);
@@ -370,12 +561,43 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRecord{"reason_too_long", "R" + raw(std::uint32_t{1025}) + std::string(1025, 'x'),
                               "a reason of 1025 bytes"},
                     BadRecord{"reason_with_control_characters", "R" + raw(std::uint32_t{5}) + "ab\ncd",
-                              "a reason with control characters"}),
+                              "text with characters other than printable ASCII"},
+                    BadRecord{"reason_with_delete", "R" + raw(std::uint32_t{3}) + "a\x7f" "b",
+                              "text with characters other than printable ASCII"},
+                    BadRecord{"reason_with_a_c1_control_in_utf8", "R" + raw(std::uint32_t{5}) + "\xc2\x9b" "31m",
+                              "text with characters other than printable ASCII"},
+                    BadRecord{"reason_with_a_bidi_override", "R" + raw(std::uint32_t{6}) + "\xe2\x80\xae" "abc",
+                              "text with characters other than printable ASCII"},
+                    BadRecord{"clip_past_what_is_left", clipHeader(8000, 2, 1000) + std::string(4000, '\0'),
+                              "a clip of 4000 bytes, more than the 4016 left of its budget", 4016}),
     [](const testing::TestParamInfo<BadRecord> &i) { return std::string(i.param.name); });
 
 TEST(ClipWire, AClipCutShortStopsAtTheEndOfTheAnswer)
 {
     const std::string bytes = clipHeader(8000, 1, 8000 * 600) + std::string(100, '\0');
     std::size_t at = 0;
-    EXPECT_THROW(dulbet::readWireRecord(pullFrom(bytes, at)), std::out_of_range);
+    EXPECT_THROW(dulbet::readWireRecord(pullFrom(bytes, at), dulbet::kAnswerBudget), std::out_of_range);
+}
+
+TEST(ClipWire, RefusesAnOpeningThatIsNotOne)
+{
+    const std::string magic(dulbet::kWireMagic, dulbet::kWireMagicSize);
+    const struct {
+        std::string bytes;
+        const char *error;
+    } cases[] = {
+        {"DLBTPCM1" + std::string(6, '\0'), "its answer does not start as it should"},
+        {magic + "\x02\x01" + raw(std::uint32_t{0}), "its opening is garbled"},
+        {magic + "\x01\x01" + raw(std::uint32_t{1025}) + std::string(1025, 'x'), "a note of 1025 bytes"},
+        {magic + "\x01\x01" + raw(std::uint32_t{3}) + "\x1b[J", "text with characters other than printable ASCII"},
+    };
+    for (const auto &c : cases) {
+        std::size_t at = 0;
+        try {
+            dulbet::readWireOpening(pullFrom(c.bytes, at));
+            ADD_FAILURE() << "accepted: " << c.error;
+        } catch (const dulbet::WireError &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
 }

@@ -1,20 +1,18 @@
 // The decoder's sandbox: what it refuses once in place, that real decoding
-// still works inside it, and how the helper carries on where the kernel has
-// no sandbox to offer.
+// still works inside it, and that the helper decodes nothing where the kernel
+// will not give it its system call filter, and says so.
 #include "media/sound/clipwire.h"
 #include "media/sound/decode.h"
 #include "media/sound/sandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <seccomp.h>
-
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,9 +96,9 @@ TEST(Sandbox, RefusesOpeningWritingSignallingAndTheNetworkButDecodes)
     const fs::path scratch = fs::temp_directory_path() / ("dulbet-sandbox-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
     const Child c = inChild([&] {
-        const int sound = dulbet::openSoundFile((kVezir / "leono.wma").string());
+        const dulbet::OpenedSound sound = dulbet::openSoundFile((kVezir / "leono.wma").string());
         const int writable = ::open("/dev/null", O_WRONLY);
-        const dulbet::Confinement conf = dulbet::lockDown(STDOUT_FILENO, nullptr);
+        const dulbet::Confinement conf = dulbet::lockDown({sound.fd}, STDOUT_FILENO);
         say(std::string("filter ") + (conf.syscallFilter ? "on" : "off"));
         say("open " + outcome(::open("/etc/passwd", O_RDONLY)));
         say("openat " + outcome(::openat(AT_FDCWD, "/etc/passwd", O_RDONLY)));
@@ -127,35 +125,81 @@ TEST(Sandbox, RefusesOpeningWritingSignallingAndTheNetworkButDecodes)
     EXPECT_FALSE(fs::exists(scratch));
 }
 
-TEST(Sandbox, WhereTheKernelHasNoneTheHelperSaysSoOnceAndStillDecodes)
+namespace {
+
+// The Landlock ABI this kernel offers, 0 for none.
+int kernelLandlockAbi()
 {
+    const long abi = ::syscall(444 /* landlock_create_ruleset */, nullptr, 0, 1U /* version */);
+    return abi > 0 ? static_cast<int>(abi) : 0;
+}
+
+// The helper run directly on leono.wma, on a kernel that lacks `missing` of
+// its sandbox ("" for nothing), and what its answer's opening said.
+struct Lacking {
+    const char *missing;
+    bool decodes;       // whether a record follows the opening
+    bool filter;        // what the opening says of the system call filter
+    bool landlock;      // whether it says Landlock is in force (where the kernel has it)
+    const char *note;   // found in its note
+};
+
+void PrintTo(const Lacking &l, std::ostream *os) { *os << (*l.missing ? l.missing : "nothing"); }
+
+} // namespace
+
+class HelperLacking : public testing::TestWithParam<Lacking> {};
+
+TEST_P(HelperLacking, DecodesOnlyBehindItsFilterAndSaysWhatItHas)
+{
+    const Lacking &l = GetParam();
     const std::string leono = (kVezir / "leono.wma").string();
+    const std::string budget = "--budget=" + std::to_string(dulbet::kAnswerBudget);
+    const std::string wrapper = DULBET_WITHOUT_SANDBOX;
     const Child c = inChild([&] {
-        // A kernel without seccomp filters and without Landlock, as the
-        // helper sees it.
-        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-        scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
-        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(seccomp), 0);
-        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP));
-        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(landlock_create_ruleset), 0);
-        if (seccomp_load(ctx) != 0)
-            ::_exit(99);
-        ::execl(kHelper.c_str(), kHelper.c_str(), leono.c_str(), static_cast<char *>(nullptr));
+        if (*l.missing)
+            ::execl(wrapper.c_str(), wrapper.c_str(), l.missing, kHelper.c_str(), budget.c_str(), leono.c_str(),
+                    static_cast<char *>(nullptr));
+        else
+            ::execl(kHelper.c_str(), kHelper.c_str(), budget.c_str(), leono.c_str(), static_cast<char *>(nullptr));
         ::_exit(98);
     });
     ASSERT_TRUE(WIFEXITED(c.status));
     ASSERT_EQ(WEXITSTATUS(c.status), 0) << c.err;
-    EXPECT_EQ(c.err, "dulbet-decode: no Landlock in this kernel\n"
-                     "dulbet-decode: no seccomp (Invalid argument) in this kernel; the decoder runs without a system "
-                     "call filter\n");
+    EXPECT_EQ(c.err, "") << "nothing on stderr: all it has to say is in its answer";
     std::size_t at = 0;
     const dulbet::WirePull pull = [&](void *dst, std::size_t n) {
-        ASSERT_LE(n, c.out.size() - at);
+        if (c.out.size() - at < n)
+            throw std::out_of_range("end of the answer");
         std::memcpy(dst, c.out.data() + at, n);
         at += n;
     };
-    dulbet::readWireStart(pull);
-    const auto record = dulbet::readWireRecord(pull);
+    const dulbet::WireOpening opening = dulbet::readWireOpening(pull);
+    EXPECT_EQ(opening.syscallFilter, l.filter);
+    EXPECT_EQ(opening.landlockAbi, l.landlock ? kernelLandlockAbi() : 0);
+    if (l.landlock && kernelLandlockAbi() == 0) {
+        EXPECT_NE(opening.note.find("no Landlock"), std::string::npos) << opening.note;
+    }
+    EXPECT_NE(opening.note.find(l.note), std::string::npos) << opening.note;
+    if (!l.decodes) {
+        EXPECT_EQ(at, c.out.size()) << "not a byte of the recording is looked at";
+        return;
+    }
+    const auto record = dulbet::readWireRecord(pull, dulbet::kAnswerBudget);
     ASSERT_TRUE(record.clip) << record.refusal;
     EXPECT_EQ(record.clip->frames(), dulbet::decodeSoundFile(leono).frames());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandbox, HelperLacking,
+    testing::Values(Lacking{"", true, true, true, ""},
+                    Lacking{"no-landlock", true, true, false, "no Landlock"},
+                    Lacking{"no-filter", false, false, true, "no system call filter (Invalid argument)"},
+                    Lacking{"no-new-privs", false, false, false, "no_new_privs: Invalid argument"}),
+    [](const testing::TestParamInfo<Lacking> &i) {
+        std::string n = *i.param.missing ? i.param.missing : "nothing_missing";
+        for (char &ch : n)
+            if (ch == '-')
+                ch = '_';
+        return n;
+    });
