@@ -72,6 +72,7 @@ ScreenWindow *QtHost::make(Screen &screen)
     // Every screen but the first is owned by it: kept above it, no taskbar entry.
     auto *w = new ScreenWindow(screen, main_.get(), pictures_);
     windows_.emplace(&screen, w);
+    learnFrame(screen.frame(), w);
     return w;
 }
 
@@ -85,6 +86,9 @@ void QtHost::screenBuilt(Screen &screen)
     }
     main_ = std::make_unique<ScreenWindow>(screen, nullptr, pictures_);
     windows_.emplace(&screen, main_.get());
+    // The window manager works out the title screen's frame while the other
+    // screens are built; it is needed to centre the title screen.
+    learnFrame(screen.frame(), main_.get());
     new AfterFirstPaint(main_.get(), [this] {
         if (titlePainted_)
             std::exchange(titlePainted_, nullptr)();
@@ -138,20 +142,35 @@ Placement QtHost::placement(Screen &screen)
     ScreenWindow *w = window(screen);
     QWidget *active = QApplication::activeWindow();
     QScreen *monitor = active ? active->screen() : QGuiApplication::primaryScreen();
-    // The window manager is asked for every window: it may frame an owned
-    // window unlike the title screen. Its first answer for a kind of frame may
-    // take a while (it loads its theme), later ones come at once; if none
-    // comes, an earlier window's frame of the same kind stands in.
-    const auto known = frames_.find(screen.frame());
-    QMargins frame = known != frames_.end() ? known->second : QMargins();
-    const auto patience = known != frames_.end() ? std::chrono::milliseconds(300) : std::chrono::milliseconds(2000);
-    if (auto m = x11::frameExtents(w, patience))
-        frames_[screen.frame()] = frame = *m;
+    const QMargins frame = this->frame(screen.frame(), w);
     margins_[&screen] = frame;
     const QRect work = monitor ? monitor->availableGeometry() : QRect(0, 0, 1024, 768);
     const QPoint origin = monitor ? monitor->virtualGeometry().topLeft() : QPoint();
     const QSize size = w->size().grownBy(frame);
     return {{work.x(), work.y(), work.width(), work.height()}, {origin.x(), origin.y()}, {size.width(), size.height()}};
+}
+
+void QtHost::learnFrame(Frame kind, QWidget *window)
+{
+    // Every window of one kind gets the same frame, so the first window made
+    // of each kind is asked about, long before it is shown. The manager's
+    // first answer for a kind may take a while (it loads its theme).
+    if (frames_.contains(kind) || !learning_.insert(kind).second)
+        return;
+    frameExtents_.ask(window, std::chrono::milliseconds(2000), [this, kind](std::optional<QMargins> m) {
+        learning_.erase(kind);
+        if (m)
+            frames_[kind] = *m;
+    });
+}
+
+QMargins QtHost::frame(Frame kind, QWidget *window)
+{
+    // A kind whose answer never came is asked again, about this window.
+    learnFrame(kind, window);
+    frameExtents_.waitUntil([this, kind] { return !learning_.contains(kind); });
+    const auto known = frames_.find(kind);
+    return known != frames_.end() ? known->second : QMargins();
 }
 
 void QtHost::showWindow(Screen &screen, std::optional<Point> at, const Element *focus)

@@ -4,11 +4,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/core/host.h"
 #include "framework/qt/picture_source.h"
 #include "framework/qt/screen_window.h"
+#include "framework/qt/x11.h"
 
 namespace dulbet {
 
@@ -41,6 +43,8 @@ private:
     void makeNextLater();
     void activate(ScreenWindow *w, const Element *focus);
     void destroyWindow(ScreenWindow *w);
+    void learnFrame(Frame kind, QWidget *window);
+    QMargins frame(Frame kind, QWidget *window);
     PictureSource pictures_;
     // The first screen's window; it owns every other window as its Qt child.
     std::unique_ptr<ScreenWindow> main_;
@@ -49,7 +53,9 @@ private:
     // painted, one per turn of the event loop, or as soon as one is needed.
     std::vector<Screen *> unmade_;
     std::function<void()> titlePainted_;
-    std::map<Frame, QMargins> frames_; // frames seen so far, by kind
+    x11::FrameExtents frameExtents_;
+    std::map<Frame, QMargins> frames_; // frames learnt so far, by kind
+    std::set<Frame> learning_;         // kinds asked about and not answered yet
     std::map<const Screen *, QMargins> margins_; // each screen's frame when it was placed
     std::map<const Screen *, QPoint> leftAt_;     // each hidden screen's client origin
 };

@@ -1,6 +1,8 @@
 #include "framework/qt/x11.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -25,7 +27,8 @@ using Reply = std::unique_ptr<T, FreeReply>;
 
 // A connection of our own. Qt reads the events of its connection on a
 // thread of its own, so a wait there would race with it for them; the events
-// a private connection selects go to it alone and leave Qt's untouched.
+// a private connection selects go to it alone and leave Qt's untouched. It
+// stays open, so that its atoms are interned once.
 class Connection {
 public:
     explicit Connection(const char *display = nullptr) : c_(xcb_connect(display, nullptr)) {}
@@ -40,7 +43,7 @@ private:
     xcb_connection_t *c_;
 };
 
-enum Atom { FrameExtents, RequestFrameExtents, Supported, SupportingCheck, WmState, StateHidden, SkipTaskbar, SkipPager,
+enum Atom { Extents, RequestExtents, Supported, SupportingCheck, WmState, StateHidden, SkipTaskbar, SkipPager,
             SyncCounter, UserTime, UserTimeWindow, Protocols, ClientLeader, Pid, Opacity, AtomCount };
 constexpr std::array<const char *, AtomCount> atomNames = {
     "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
@@ -65,7 +68,7 @@ Atoms internAtoms(xcb_connection_t *c)
 std::optional<QMargins> readExtents(xcb_connection_t *c, xcb_window_t w, const Atoms &a)
 {
     Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, a[FrameExtents], XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, a[Extents], XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 16)
         return std::nullopt;
     const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.get()));
@@ -94,31 +97,7 @@ Manager manager(xcb_connection_t *c, xcb_window_t root, const Atoms &a)
         return Manager::CannotBeAsked;
     const auto *v = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
     const auto n = std::size_t(xcb_get_property_value_length(r.get())) / sizeof(xcb_atom_t);
-    return std::find(v, v + n, a[RequestFrameExtents]) != v + n ? Manager::CanBeAsked : Manager::CannotBeAsked;
-}
-
-// Waits until the window manager sets w's frame extents (w must have
-// PropertyChange selected on this connection) or the deadline passes.
-std::optional<QMargins> awaitExtents(xcb_connection_t *c, xcb_window_t w, const Atoms &a, Clock::time_point deadline)
-{
-    for (;;) {
-        bool changed = false;
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
-            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
-                changed |= p->window == w && p->atom == a[FrameExtents];
-            }
-            std::free(e);
-        }
-        if (changed)
-            if (auto m = readExtents(c, w, a))
-                return m;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || xcb_connection_has_error(c))
-            return std::nullopt;
-        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&fd, 1, int(std::min<long long>(left.count() + 1, 1000)));
-    }
+    return std::find(v, v + n, a[RequestExtents]) != v + n ? Manager::CanBeAsked : Manager::CannotBeAsked;
 }
 
 void setAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property, std::vector<xcb_atom_t> values)
@@ -135,8 +114,8 @@ void setAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property, std::vec
 // Focus handed to a stand-in that then goes falls back to the root later than
 // KWin's next request, and the screen shown next would never become active;
 // so it takes no input and carries nothing that ties it to the program.
-std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t real, QWidget *window,
-                                     const Atoms &a, Clock::time_point deadline)
+xcb_window_t mapStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t real, const QWidget *window,
+                        const Atoms &a)
 {
     const xcb_window_t w = xcb_generate_id(c);
     const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
@@ -147,7 +126,7 @@ std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb
     // Everything that decides how the window is framed (type, Motif hints,
     // size limits, class and role for the manager's rules) comes along; what
     // would tie the stand-in to the program, its owner or the focus does not.
-    const std::array<xcb_atom_t, 11> skip = {XCB_ATOM_WM_HINTS,     a[WmState],     a[FrameExtents], a[SyncCounter],
+    const std::array<xcb_atom_t, 11> skip = {XCB_ATOM_WM_HINTS,     a[WmState],     a[Extents], a[SyncCounter],
                                              a[UserTime],           a[UserTimeWindow], XCB_ATOM_WM_NORMAL_HINTS,
                                              XCB_ATOM_WM_TRANSIENT_FOR, a[Protocols], a[ClientLeader], a[Pid]};
     Reply<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, real), nullptr));
@@ -181,11 +160,7 @@ std::optional<QMargins> frameStandIn(xcb_connection_t *c, xcb_window_t root, xcb
     const uint32_t clear = 0;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a[Opacity], XCB_ATOM_CARDINAL, 32, 1, &clear);
     xcb_map_window(c, w);
-    xcb_flush(c);
-    auto m = awaitExtents(c, w, a, deadline);
-    xcb_destroy_window(c, w);
-    xcb_flush(c);
-    return m;
+    return w;
 }
 
 } // namespace
@@ -195,41 +170,186 @@ bool displayReachable(const std::string &display)
     return Connection(display.empty() ? nullptr : display.c_str()).ok();
 }
 
-std::optional<QMargins> frameExtents(QWidget *window, std::chrono::milliseconds patience)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return std::nullopt;
-    const auto deadline = Clock::now() + patience;
-    const auto w = xcb_window_t(window->winId());
-    Connection conn;
-    if (!conn.ok())
-        return std::nullopt;
-    xcb_connection_t *c = conn.get();
-    const Atoms a = internAtoms(c);
-    if (std::find(a.begin(), a.end(), xcb_atom_t(XCB_ATOM_NONE)) != a.end())
-        return std::nullopt;
-    // Watch w before looking, so that an answer between the look and the wait is not missed.
-    const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, mask);
-    if (auto m = readExtents(c, w, a))
-        return m;
-    switch (manager(c, conn.root(), a)) {
-    case Manager::None:
-        return std::nullopt; // no frames at all; a stand-in would show on the screen
-    case Manager::CannotBeAsked:
-        return frameStandIn(c, conn.root(), w, window, a, deadline);
-    case Manager::CanBeAsked:
-        break;
+class FrameExtents::Questions {
+public:
+    Questions()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        conn_ = std::make_unique<Connection>();
+        if (!conn_->ok())
+            return;
+        atoms_ = internAtoms(conn_->get());
+        if (std::find(atoms_.begin(), atoms_.end(), xcb_atom_t(XCB_ATOM_NONE)) != atoms_.end())
+            return;
+        // Whatever comes in while Qt waits for events is taken in at once.
+        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_->get()), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { takeIn(); });
     }
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = w;
-    ev.type = a[RequestFrameExtents];
-    xcb_send_event(c, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
-    return awaitExtents(c, w, a, deadline);
+
+    ~Questions()
+    {
+        for (const Question &q : open_)
+            forget(q);
+        if (!open_.empty())
+            xcb_flush(conn_->get());
+    }
+
+    void ask(QWidget *window, std::chrono::milliseconds patience, Answer answer)
+    {
+        if (!notifier_)
+            return answer(std::nullopt);
+        xcb_connection_t *c = conn_->get();
+        const auto w = xcb_window_t(window->winId());
+        // Watch w before looking, so that an answer between the look and the wait is not missed.
+        const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, mask);
+        Question q{w, false, Clock::now() + patience, std::move(answer)};
+        if (auto m = readExtents(c, w, atoms_))
+            return finish(std::move(q), m);
+        switch (manager(c, conn_->root(), atoms_)) {
+        case Manager::None:
+            return finish(std::move(q), std::nullopt); // no frames at all; a stand-in would show on the screen
+        case Manager::CannotBeAsked:
+            q.standIn = true;
+            q.watched = mapStandIn(c, conn_->root(), w, window, atoms_);
+            break;
+        case Manager::CanBeAsked:
+            request(w);
+            break;
+        }
+        xcb_flush(c);
+        open_.push_back(std::move(q));
+        QTimer::singleShot(patience, notifier_.get(), [this] { giveUpOverdue(); });
+        takeIn(); // the round trips above may have read events that the notifier will not report
+    }
+
+    void waitUntil(const std::function<bool()> &done)
+    {
+        while (!done() && !open_.empty()) {
+            takeIn();
+            giveUpOverdue();
+            if (done() || open_.empty())
+                return;
+            const auto next = std::min_element(open_.begin(), open_.end(), [](auto &a, auto &b) {
+                                  return a.deadline < b.deadline;
+                              })->deadline;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+            pollfd fd{xcb_get_file_descriptor(conn_->get()), POLLIN, 0};
+            ::poll(&fd, 1, int(std::clamp<long long>(left.count(), 0, 1000)));
+        }
+    }
+
+private:
+    // One frame asked for: `watched` is the window whose _NET_FRAME_EXTENTS
+    // will tell, the program's own or a stand-in.
+    struct Question {
+        xcb_window_t watched;
+        bool standIn;
+        Clock::time_point deadline;
+        Answer answer;
+    };
+
+    void request(xcb_window_t w)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atoms_[RequestExtents];
+        xcb_send_event(conn_->get(), 0, conn_->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&ev));
+    }
+
+    // Reads every event that has come; answers the questions they settle.
+    void takeIn()
+    {
+        xcb_connection_t *c = conn_->get();
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            std::optional<xcb_window_t> changed;
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                if (p->atom == atoms_[Extents])
+                    changed = p->window;
+            }
+            std::free(e);
+            if (changed)
+                settle(*changed);
+        }
+        if (xcb_connection_has_error(c)) {
+            notifier_->setEnabled(false); // a broken connection stays readable
+            giveUp([](const Question &) { return true; });
+        }
+    }
+
+    void settle(xcb_window_t w)
+    {
+        const auto it = std::find_if(open_.begin(), open_.end(), [w](auto &q) { return q.watched == w; });
+        if (it == open_.end())
+            return;
+        if (auto m = readExtents(conn_->get(), w, atoms_)) {
+            Question q = std::move(*it);
+            open_.erase(it);
+            finish(std::move(q), m);
+        }
+    }
+
+    void giveUpOverdue()
+    {
+        const auto now = Clock::now();
+        giveUp([now](const Question &q) { return q.deadline <= now; });
+    }
+
+    template <class Pred>
+    void giveUp(Pred overdue)
+    {
+        std::vector<Question> late;
+        for (auto it = open_.begin(); it != open_.end();)
+            if (overdue(*it)) {
+                late.push_back(std::move(*it));
+                it = open_.erase(it);
+            } else {
+                ++it;
+            }
+        for (Question &q : late)
+            finish(std::move(q), std::nullopt);
+    }
+
+    // Leaves the question's window as it was before it was asked about.
+    void forget(const Question &q)
+    {
+        if (q.standIn) {
+            xcb_destroy_window(conn_->get(), q.watched);
+        } else {
+            // The program's window goes on changing its properties; those are not ours to hear.
+            const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
+            xcb_change_window_attributes(conn_->get(), q.watched, XCB_CW_EVENT_MASK, none);
+        }
+    }
+
+    // The question is closed before its answer runs, which may ask again.
+    void finish(Question q, std::optional<QMargins> m)
+    {
+        forget(q);
+        xcb_flush(conn_->get());
+        q.answer(m);
+    }
+
+    std::unique_ptr<Connection> conn_; // only where Qt runs on X11
+    Atoms atoms_{};
+    std::unique_ptr<QSocketNotifier> notifier_; // set once the connection can be used
+    std::vector<Question> open_;
+};
+
+FrameExtents::FrameExtents() : questions_(std::make_unique<Questions>()) {}
+
+FrameExtents::~FrameExtents() = default;
+
+void FrameExtents::ask(QWidget *window, std::chrono::milliseconds patience, Answer answer)
+{
+    questions_->ask(window, patience, std::move(answer));
 }
 
+void FrameExtents::waitUntil(const std::function<bool()> &done) { questions_->waitUntil(done); }
 } // namespace dulbet::x11
