@@ -157,7 +157,10 @@ void QtHost::learnFrame(Frame kind, QWidget *window)
     // first answer for a kind may take a while (it loads its theme).
     if (frames_.contains(kind) || !learning_.insert(kind).second)
         return;
-    frameExtents_.ask(window, std::chrono::milliseconds(2000), [this, kind](std::optional<QMargins> m) {
+    // A stand-in the manager frames in place of the window hides behind the
+    // title screen once that is up.
+    const QWidget *beneath = main_ && main_->isVisible() ? main_.get() : nullptr;
+    frameExtents_.ask(window, beneath, std::chrono::milliseconds(2000), [this, kind](std::optional<QMargins> m) {
         learning_.erase(kind);
         if (m)
             frames_[kind] = *m;

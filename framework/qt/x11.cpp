@@ -43,11 +43,11 @@ private:
     xcb_connection_t *c_;
 };
 
-enum Atom { Extents, RequestExtents, Supported, SupportingCheck, WmState, StateHidden, SkipTaskbar, SkipPager,
-            SyncCounter, UserTime, UserTimeWindow, Protocols, ClientLeader, Pid, Opacity, AtomCount };
+enum Atom { Extents, RequestExtents, Supported, SupportingCheck, WmState, StateHidden, StateBelow, SkipTaskbar,
+            SkipPager, SyncCounter, UserTime, UserTimeWindow, Protocols, ClientLeader, Pid, Opacity, AtomCount };
 constexpr std::array<const char *, AtomCount> atomNames = {
     "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
-    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_SYNC_REQUEST_COUNTER", "_NET_WM_USER_TIME", "_NET_WM_USER_TIME_WINDOW", "WM_PROTOCOLS",
     "WM_CLIENT_LEADER", "_NET_WM_PID", "_NET_WM_WINDOW_OPACITY"};
 using Atoms = std::array<xcb_atom_t, AtomCount>;
@@ -114,12 +114,17 @@ void setAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property, std::vec
 // Focus handed to a stand-in that then goes falls back to the root later than
 // KWin's next request, and the screen shown next would never become active;
 // so it takes no input and carries nothing that ties it to the program.
+// Nor must it cover a window the learner may click (KWin centres it, over the
+// title screen): it is kept below every other window and, when `beneath` is
+// given, put in the middle of that window, which hides it whole.
 xcb_window_t mapStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t real, const QWidget *window,
-                        const Atoms &a)
+                        const QWidget *beneath, const Atoms &a)
 {
     const xcb_window_t w = xcb_generate_id(c);
     const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, uint16_t(std::max(1, window->width())),
+    const QPoint at = beneath ? beneath->geometry().center() - window->rect().center() : QPoint();
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, int16_t(at.x()), int16_t(at.y()),
+                      uint16_t(std::max(1, window->width())),
                       uint16_t(std::max(1, window->height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, mask);
 
@@ -145,6 +150,13 @@ xcb_window_t mapStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t rea
     // Size limits as they will be once the window is shown.
     std::array<uint32_t, 18> normal{};
     normal[0] = 16 | 32;                                              // PMinSize | PMaxSize
+    if (beneath) {
+        // USPosition | PPosition | PWinGravity: the client area goes where asked (static gravity).
+        normal[0] |= 1 | 4 | 512;
+        normal[1] = uint32_t(at.x());
+        normal[2] = uint32_t(at.y());
+        normal[17] = 10;
+    }
     normal[5] = uint32_t(window->minimumWidth());
     normal[6] = uint32_t(window->minimumHeight());
     normal[7] = uint32_t(std::min(window->maximumWidth(), 32767));
@@ -155,7 +167,7 @@ xcb_window_t mapStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t rea
     const std::array<uint32_t, 9> hints = {1 | 2, 0, 3}; // InputHint | StateHint, no input, IconicState
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
                         uint32_t(hints.size()), hints.data());
-    setAtoms(c, w, a[WmState], {a[StateHidden], a[SkipTaskbar], a[SkipPager]});
+    setAtoms(c, w, a[WmState], {a[StateHidden], a[StateBelow], a[SkipTaskbar], a[SkipPager]});
     // KWin maps it all the same; where it composites, fully see-through.
     const uint32_t clear = 0;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a[Opacity], XCB_ATOM_CARDINAL, 32, 1, &clear);
@@ -195,7 +207,7 @@ public:
             xcb_flush(conn_->get());
     }
 
-    void ask(QWidget *window, std::chrono::milliseconds patience, Answer answer)
+    void ask(QWidget *window, const QWidget *beneath, std::chrono::milliseconds patience, Answer answer)
     {
         if (!notifier_)
             return answer(std::nullopt);
@@ -212,7 +224,7 @@ public:
             return finish(std::move(q), std::nullopt); // no frames at all; a stand-in would show on the screen
         case Manager::CannotBeAsked:
             q.standIn = true;
-            q.watched = mapStandIn(c, conn_->root(), w, window, atoms_);
+            q.watched = mapStandIn(c, conn_->root(), w, window, beneath, atoms_);
             break;
         case Manager::CanBeAsked:
             request(w);
@@ -346,9 +358,9 @@ FrameExtents::FrameExtents() : questions_(std::make_unique<Questions>()) {}
 
 FrameExtents::~FrameExtents() = default;
 
-void FrameExtents::ask(QWidget *window, std::chrono::milliseconds patience, Answer answer)
+void FrameExtents::ask(QWidget *window, const QWidget *beneath, std::chrono::milliseconds patience, Answer answer)
 {
-    questions_->ask(window, patience, std::move(answer));
+    questions_->ask(window, beneath, patience, std::move(answer));
 }
 
 void FrameExtents::waitUntil(const std::function<bool()> &done) { questions_->waitUntil(done); }
