@@ -72,6 +72,9 @@ ScreenWindow *QtHost::make(Screen &screen)
     // Every screen but the first is owned by it: kept above it, no taskbar entry.
     auto *w = new ScreenWindow(screen, main_.get(), pictures_);
     windows_.emplace(&screen, w);
+    // Its X window is made now, in a turn of the event loop of its own, so
+    // that its first show only maps it, as every later show does.
+    w->winId();
     learnFrame(screen.frame(), w);
     return w;
 }
