@@ -216,15 +216,14 @@ public:
         // Watch w before looking, so that an answer between the look and the wait is not missed.
         const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, mask);
-        Question q{w, false, Clock::now() + patience, std::move(answer)};
+        Question q{w, XCB_WINDOW_NONE, Clock::now() + patience, std::move(answer)};
         if (auto m = readExtents(c, w, atoms_))
             return finish(std::move(q), m);
         switch (manager(c, conn_->root(), atoms_)) {
         case Manager::None:
             return finish(std::move(q), std::nullopt); // no frames at all; a stand-in would show on the screen
         case Manager::CannotBeAsked:
-            q.standIn = true;
-            q.watched = mapStandIn(c, conn_->root(), w, window, beneath, atoms_);
+            q.standIn = mapStandIn(c, conn_->root(), w, window, beneath, atoms_);
             break;
         case Manager::CanBeAsked:
             request(w);
@@ -253,13 +252,14 @@ public:
     }
 
 private:
-    // One frame asked for: `watched` is the window whose _NET_FRAME_EXTENTS
-    // will tell, the program's own or a stand-in.
+    // One frame asked for, about the program's `window`; where the manager
+    // cannot be asked, its `standIn` tells.
     struct Question {
-        xcb_window_t watched;
-        bool standIn;
+        xcb_window_t window;
+        xcb_window_t standIn;
         Clock::time_point deadline;
         Answer answer;
+        xcb_window_t watched() const { return standIn != XCB_WINDOW_NONE ? standIn : window; }
     };
 
     void request(xcb_window_t w)
@@ -297,7 +297,7 @@ private:
 
     void settle(xcb_window_t w)
     {
-        const auto it = std::find_if(open_.begin(), open_.end(), [w](auto &q) { return q.watched == w; });
+        const auto it = std::find_if(open_.begin(), open_.end(), [w](auto &q) { return q.watched() == w; });
         if (it == open_.end())
             return;
         if (auto m = readExtents(conn_->get(), w, atoms_)) {
@@ -331,13 +331,11 @@ private:
     // Leaves the question's window as it was before it was asked about.
     void forget(const Question &q)
     {
-        if (q.standIn) {
-            xcb_destroy_window(conn_->get(), q.watched);
-        } else {
-            // The program's window goes on changing its properties; those are not ours to hear.
-            const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
-            xcb_change_window_attributes(conn_->get(), q.watched, XCB_CW_EVENT_MASK, none);
-        }
+        if (q.standIn != XCB_WINDOW_NONE)
+            xcb_destroy_window(conn_->get(), q.standIn);
+        // The program's window goes on changing its properties; those are not ours to hear.
+        const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
+        xcb_change_window_attributes(conn_->get(), q.window, XCB_CW_EVENT_MASK, none);
     }
 
     // The question is closed before its answer runs, which may ask again.
