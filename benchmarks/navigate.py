@@ -172,6 +172,8 @@ def main():
     a = ap.parse_args()
     binary = os.path.abspath(os.environ.get("DULBET") or os.path.join(a.build, "bin", "dulbet"))
 
+    print("%d starts under each manager, Xvfb, from a click to the next screen's picture read back:"
+          % a.starts, flush=True)
     rows = []
     for wm in a.wm.split(","):
         load = os.getloadavg()[0]
