@@ -66,7 +66,9 @@ foreach(po IN LISTS _l10n_desktop_pos)
   list(APPEND _l10n_merge COMMAND ${DULBET_MSGMERGE} --quiet --update --backup=none --no-location ${po} ${_l10n_po}/dulbet.pot)
 endforeach()
 add_custom_target(dulbet_update_po
-  COMMAND ${DULBET_XGETTEXT_COMMAND} -o ${_l10n_po}/dulbet.pot ${_l10n_desktop_sources}
+  COMMAND ${DULBET_XGETTEXT_COMMAND} -o ${CMAKE_CURRENT_BINARY_DIR}/dulbet.pot ${_l10n_desktop_sources}
+  COMMAND ${CMAKE_COMMAND} -DNEW=${CMAKE_CURRENT_BINARY_DIR}/dulbet.pot -DPOT=${_l10n_po}/dulbet.pot
+          -P ${PROJECT_SOURCE_DIR}/cmake/KeepPotDate.cmake
   ${_l10n_merge}
   COMMAND ${CMAKE_COMMAND} -E chdir ${_l10n_man}
           ${DULBET_PO4A} --no-translations --msgmerge-opt=--no-location --porefs=none po4a.cfg
