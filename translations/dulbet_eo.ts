@@ -10,7 +10,7 @@
     <message>
         <source>a lion</source>
         <extracomment>What the picture shows, never its Esperanto name: a quiz shows this picture and asks for that name (&quot;leono&quot;). No answer of the quiz either.</extracomment>
-        <translation>granda flava kato kun bruna kolharo</translation>
+        <translation>granda flava kato kun bruna krinaro</translation>
     </message>
     <message>
         <source>an elephant</source>
