@@ -21,7 +21,7 @@ as the lesson runs it, and its peak resident size read when it is reaped.
 Prints the median, min and max of each program and the ratios of the medians to
 the floor's, as text and as a Markdown table. Prints figures; asserts nothing.
 
-    python3 benchmarks/startup.py [--runs 15] [--build build] [--programs floor,dulbet]
+    python3 benchmarks/startup.py [--runs 15] [--build build] [--programs floor,dulbet] [--language de]
 """
 import argparse
 import ctypes
@@ -195,6 +195,8 @@ def main():
     ap.add_argument("--build", default=os.path.join(here, "..", "build"))
     ap.add_argument("--programs", default="floor,dulbet,dulbet_silent",
                     help="comma-separated; floor is dulbet_floor; a path is taken as it is")
+    ap.add_argument("--language", default=None,
+                    help="the desktop's language (LANGUAGE), for instance de; English when not given")
     a = ap.parse_args()
     programs = {}
     for name in a.programs.split(","):
@@ -207,7 +209,7 @@ def main():
     recordings = sorted(os.path.join(vezir, f) for f in os.listdir(vezir)) if os.path.isdir(vezir) else []
 
     with session.Session(audio=True) as s:
-        env = s.env
+        env = session.speaking(s.env, a.language)
         dpy = X.XOpenDisplay(s.display.encode())
         X.XSelectInput(dpy, X.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
         X.XSync(dpy, 0)

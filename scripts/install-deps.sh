@@ -8,6 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libxcb1-dev libpulse-dev
   libseccomp-dev
+  # translations: Qt's lupdate and lrelease with their CMake functions; gettext
+  # for the desktop entry and metainfo, po4a for the manual page
+  qt6-tools-dev qt6-l10n-tools gettext po4a
   # the decoder's small FFmpeg, built from Debian's source package, fetched
   # with apt-get source and unpacked (patches applied) by dpkg-source (with
   # -DDULBET_SYSTEM_FFMPEG=ON: libavformat-dev libavcodec-dev libswresample-dev

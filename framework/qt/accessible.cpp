@@ -29,11 +29,17 @@ struct PictureName {
 };
 constexpr PictureName pictureNames[] = {
     {Picture::Star, QT_TRANSLATE_NOOP("Accessible", "a green star")},
-    {Picture::Lion, QT_TRANSLATE_NOOP("Accessible", "a lion")},
+    {Picture::Lion,
+     //: What the picture shows, never its Esperanto name: a quiz shows this
+     //: picture and asks for that name ("leono"). No answer of the quiz either.
+     QT_TRANSLATE_NOOP("Accessible", "a lion")},
     {Picture::Elephant, QT_TRANSLATE_NOOP("Accessible", "an elephant")},
     {Picture::Mouse, QT_TRANSLATE_NOOP("Accessible", "a mouse")},
     {Picture::Leopard, QT_TRANSLATE_NOOP("Accessible", "a leopard")},
-    {Picture::Turtle, QT_TRANSLATE_NOOP("Accessible", "a tortoise")},
+    {Picture::Turtle,
+     //: What the picture shows, never its Esperanto name: a quiz shows this
+     //: picture and asks for that name ("testudo"). No answer of the quiz either.
+     QT_TRANSLATE_NOOP("Accessible", "a tortoise")},
     {Picture::Speaker, QT_TRANSLATE_NOOP("Accessible", "listen to the word")},
     {Picture::ThumbsUp, QT_TRANSLATE_NOOP("Accessible", "right")},
     {Picture::ThumbsDown, QT_TRANSLATE_NOOP("Accessible", "wrong")},

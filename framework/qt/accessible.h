@@ -19,9 +19,9 @@ void accessibleCaptionChanged(QWidget *label, const QString &before);
 // An element of a screen has just been shown.
 void accessibleElementShown(ScreenWindow &window, const Element &element);
 
-// The English name a panel's caption reads as, and whether the caption is
-// Esperanto (a word or a word piece) rather than a sign that stands for an
-// English word.
+// The name a panel's caption reads as, in the program's language, and whether
+// the caption is Esperanto (a word or a word piece) rather than a sign that
+// stands for a word of the program's language.
 QString panelName(const QString &caption, bool *esperanto = nullptr);
 
 } // namespace dulbet
