@@ -281,7 +281,7 @@ void refuseDeclaredLength(const AVFormatContext &format, const AVStream &stream,
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
-        frames = av_rescale_q(format.duration, AV_TIME_BASE_Q, AVRational{1, rate});
+        frames = av_rescale_q(format.duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
     if (frames <= 0)
         return; // not said: the converter's limits hold as the samples come
     const std::uint64_t channels = decoder.ch_layout.nb_channels >= 2 ? 2 : 1;

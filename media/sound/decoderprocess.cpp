@@ -225,6 +225,10 @@ std::string DecoderProcess::start()
     pidfd_.reset(pidfdOpen(pid));
     if (!pidfd_) {
         const int err = errno;
+        // Gone and reaped already, which only an ignored SIGCHLD does: its
+        // exit status is lost, and its id may be another process's by now.
+        if (err == ESRCH)
+            return "the sound decoder " + describeExit(Exit{});
         // Not reaped yet, so the id is still the helper's and no other's.
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
