@@ -44,8 +44,10 @@ set(_l10n_outputs ${DULBET_DESKTOP_FILE} ${DULBET_METAINFO_FILE})
 set(_l10n_pages "")
 set(_l10n_manuals "")
 set(_l10n_compress "")
+set(_l10n_man_dirs "")
 foreach(lang IN LISTS DULBET_LANGUAGES)
   set(page ${_pkg_out}/man/${lang}/dulbet.6)
+  list(APPEND _l10n_man_dirs ${_pkg_out}/man/${lang})
   list(APPEND _l10n_pages ${page}.in)
   list(APPEND _l10n_compress
     COMMAND sed -e s/@PROJECT_VERSION@/${PROJECT_VERSION}/g ${page}.in > ${page}
@@ -53,7 +55,9 @@ foreach(lang IN LISTS DULBET_LANGUAGES)
   list(APPEND _l10n_manuals ${page}.gz)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man6)
 endforeach()
+# make, unlike Ninja, makes no folder for a command's outputs.
 add_custom_command(OUTPUT ${_l10n_pages} ${_l10n_manuals}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_l10n_man_dirs}
   COMMAND ${DULBET_PO4A} --no-update --keep 100 --srcdir ${_l10n_man} --destdir ${_pkg_out}/man
           ${_l10n_man}/po4a.cfg
   ${_l10n_compress}

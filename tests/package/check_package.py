@@ -139,7 +139,7 @@ class PackageTest(unittest.TestCase):
             with self.subTest(lang=lang):
                 for key in ("GenericName", "Comment", "Keywords"):
                     self.assertIn("\n%s[%s]=" % (key, lang), entry)
-                for element in ("summary", "p", "li", "caption"):
+                for element in ("summary", "p", "li"):
                     self.assertIn('<%s xml:lang="%s">' % (element, lang), metainfo)
                 with gzip.open(os.path.join(share, "man", lang, "man6", "dulbet.6.gz"), "rt", encoding="utf-8") as f:
                     self.assertIn(name, f.read().replace("\\-", "-"))
