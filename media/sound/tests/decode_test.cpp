@@ -224,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
                      return d / "testudo.wma";
                  },
                  "the file has no audio stream"},
+        BadInput{"wma_with_an_absurd_bit_rate",
+                 [](const fs::path &d) {
+                     // The stream's wave format: tag 0x161 (WMA), one channel,
+                     // 22050 Hz, then its bytes per second, made 100 million.
+                     std::string bytes = readBytes(kVezir / "testudo.wma");
+                     const auto format = bytes.find(std::string("\x61\x01\x01\x00\x22\x56\x00\x00", 8));
+                     EXPECT_NE(format, std::string::npos);
+                     bytes.replace(format + 8, 4, std::string("\x00\xe1\xf5\x05", 4));
+                     writeBytes(d / "testudo.wma", bytes);
+                     return d / "testudo.wma";
+                 },
+                 "it declares a bit rate of 800000000 bit/s, which no WMA stream has"},
         BadInput{"colon_is_not_a_protocol",
                  [](const fs::path &d) { return d / "http:testudo.wma"; },
                  "No such file or directory"}),
