@@ -24,6 +24,7 @@ import tempfile
 import termios
 import threading
 import time
+import weakref
 
 try:
     import PIL.Image
@@ -62,11 +63,11 @@ class Desktop:
 
     @property
     def x(self):
-        """The standing connection to the display (opened on first use)."""
+        """The standing connection to the display (opened on first use, closed with
+        the Desktop)."""
         if self._x is None:
-            # Left open to the end: the process's exit closes it, also where the
-            # desktop was stopped first.
             self._x = _Connection(self.env["DISPLAY"])
+            weakref.finalize(self, self._x.close)
         return self._x
 
     # -- plumbing -------------------------------------------------------
@@ -630,6 +631,13 @@ class _Connection:
         self._atoms = {}
         self._atom_names = {}
         self._classes = {}  # window -> whether its WM_CLASS names the program
+
+    def close(self):
+        """Closes the connection; where the desktop was stopped first, it is closed already."""
+        try:
+            self.d.close()
+        except Exception:  # the server went first: nothing is left to close
+            pass
 
     def atom(self, name):
         if name not in self._atoms:
