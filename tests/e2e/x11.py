@@ -318,9 +318,11 @@ class Desktop:
 
     def activate(self, win):
         """Asks the window manager to activate win (raise and focus), as a pager or a
-        taskbar does (_NET_ACTIVE_WINDOW, source 2), and waits until it is active."""
+        taskbar does (_NET_ACTIVE_WINDOW, source 2), and waits until it is active and
+        has the keyboard focus."""
         self.x.message(None, win, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
         self.wait_active(win)
+        self.wait(lambda: self.x.focus_in(win), "window 0x%x to have the keyboard focus" % win)
 
     def move(self, win, x, y):
         """Asks for the client area of win to move to root (x, y) and waits until it has.
@@ -357,13 +359,21 @@ class Desktop:
         finally:
             self.x.buttons(1, False)
         self.wait(lambda: self.geometry(win)[:2] == want, what + " and dropped")
+        # The window manager holds the pointer until it has taken the release in;
+        # a press before that would still be its own.
+        self.wait(lambda: not self.x.pointer_grabbed(), "the window manager to let go of the pointer")
 
     def reserve(self, left=0, right=0, top=0, bottom=0):
         """Puts a dock (a panel, like a taskbar) along the screen edges so that
         the work area shrinks by these many pixels; returns it, close() removes
-        it. Waits until the window manager has moved the work area."""
+        it. Each waits until the window manager has moved the work area."""
         width, height = self.display_size()
-        dock = _Dock(self.env["DISPLAY"], width, height, left, right, top, bottom)
+        # Before any dock, a window manager may publish no work area: the whole screen.
+        whole = (0, 0, width, height)
+        before = self.workarea() or whole
+        dock = _Dock(self.env["DISPLAY"], width, height, left, right, top, bottom,
+                     lambda: self.wait(lambda: (self.workarea() or whole) == before,
+                                       "work area %s again" % (before,)))
         want = (left, top, width - left - right, height - top - bottom)
         try:
             self.wait(lambda: self.workarea() == want, "work area %s" % (want,))
@@ -733,6 +743,29 @@ class _Connection:
         at = self.root.query_pointer()
         return at.root_x, at.root_y
 
+    def focus_in(self, win):
+        """Whether the keyboard focus is on win or a window inside it."""
+        focus = self.d.get_input_focus().focus
+        at = getattr(focus, "id", None)  # else PointerRoot or None
+        try:
+            while at and at != self.root.id:
+                if at == win:
+                    return True
+                at = self.window(at).query_tree().parent.id
+        except XError:
+            pass
+        return False
+
+    def pointer_grabbed(self):
+        """Whether another client holds the pointer: asked by trying to grab it (let go
+        at once)."""
+        status = self.root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE,
+                                        X.CurrentTime)
+        if status == X.GrabSuccess:
+            self.d.ungrab_pointer(X.CurrentTime)
+            self.d.sync()
+        return status != X.GrabSuccess
+
     def image(self, win):
         """What the screen shows of win as a Pillow image; None if win is gone or not
         viewable (or not wholly on the screen)."""
@@ -827,7 +860,8 @@ class _Dock:
     It lives as long as its own X connection, so close() removes it.
     """
 
-    def __init__(self, display, width, height, left, right, top, bottom):
+    def __init__(self, display, width, height, left, right, top, bottom, gone):
+        self._gone = gone  # waits until the window manager has taken the space back
         self._d = Display(display)
         screen = self._d.screen()
         # One window covering the reserved band of the first non-empty edge is enough:
@@ -858,6 +892,7 @@ class _Dock:
         if self._d is not None:
             self._d.close()
             self._d = None
+            self._gone()
 
     def __enter__(self):
         return self
