@@ -48,6 +48,8 @@ DOUBLE_CLICK_INTERVAL = 0.6
 DOUBLE_CLICK_DISTANCE = 5
 # Between the events of one key stroke, and between key strokes, by the server's clock.
 KEY_DELAY_MS = 20
+# Between the pointer's steps in a drag, by the server's clock.
+DRAG_STEP_MS = 50
 # Modifier names in key combinations ('alt+F4'), as the key syms they press.
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "shift": "Shift_L",
              "super": "Super_L"}
@@ -243,9 +245,9 @@ class Desktop:
 
     # -- input ----------------------------------------------------------
 
-    def _pointer_at(self, x, y):
+    def _pointer_at(self, x, y, delay_ms=0):
         """Moves the pointer to root (x, y) and waits until it is there."""
-        self.x.move_pointer(x, y)
+        self.x.move_pointer(x, y, delay_ms)
         self.wait(lambda: self.pointer() == (x, y), "the pointer to reach %d,%d" % (x, y))
 
     def pointer_to(self, win, x, y):
@@ -350,9 +352,11 @@ class Desktop:
         want = (x + dx, y + dy)
         what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
         try:
+            # At a hand's pace: a window manager may take in one motion per frame at
+            # most and drop the rest (Metacity does), the last one too if it came early.
             steps = 8
             for i in range(1, steps + 1):
-                self._pointer_at(sx + dx * i // steps, sy + dy * i // steps)
+                self._pointer_at(sx + dx * i // steps, sy + dy * i // steps, DRAG_STEP_MS)
             # The button stays down until the window manager has caught up with
             # the pointer (a busy one may still be on its way).
             self.wait(lambda: self.geometry(win)[:2] == want, what)
@@ -794,8 +798,9 @@ class _Connection:
         self.d.sync()
         return catch.get_error() is None
 
-    def move_pointer(self, x, y):
-        self.d.xtest_fake_input(X.MotionNotify, x=x, y=y)
+    def move_pointer(self, x, y, delay_ms=0):
+        """Moves the pointer, delay_ms of the server's own time after the last event."""
+        self.d.xtest_fake_input(X.MotionNotify, x=x, y=y, time=delay_ms or X.CurrentTime)
         self.d.sync()
 
     def buttons(self, button, *presses, delay_ms=0):
