@@ -33,9 +33,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import facts  # noqa: E402
 import session  # noqa: E402
+from facts import BACKGROUND  # noqa: E402
 
-BACKGROUND = (192, 220, 192)
 # Two corners of the 194x372 client area; neither is covered by anything on the title screen.
 PROBES = ((3, 3), (190, 368))
 DEADLINE = 20.0  # seconds for one start
@@ -204,9 +205,9 @@ def main():
             a.build, "bin", "dulbet_floor" if name == "floor" else name)
         programs[name] = os.path.abspath(binary)
 
-    helper = os.path.join(a.build, "libexec", "dulbet", "dulbet-decode")
-    vezir = os.path.join(a.build, "share", "dulbet", "vezir")
-    recordings = sorted(os.path.join(vezir, f) for f in os.listdir(vezir)) if os.path.isdir(vezir) else []
+    helper = os.path.join(a.build, facts.DECODER)
+    vezir = os.path.join(a.build, facts.VEZIR)
+    recordings = [os.path.join(vezir, r) for r in facts.RECORDINGS] if os.path.isdir(vezir) else []
 
     with session.Session(audio=True) as s:
         env = session.speaking(s.env, a.language)

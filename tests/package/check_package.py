@@ -23,11 +23,13 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import facts  # noqa: E402
+
 BUILD = None
 APP_ID = "org.dulbet.dulbet"
 RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0", "libc6"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
-WORDS = ["leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo", "malrapida"]
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # Each language with the first words of its help and of its manual page's name line.
 SPOKEN = {"eo": ("Uzo: dulbet", "dulbet - unua leciono"),
@@ -85,7 +87,7 @@ class PackageTest(unittest.TestCase):
                 with open(path, "rb") as f:
                     if f.read(4) == b"\x7fELF":
                         elves.append(path)
-        self.assertIn(os.path.join(self.root, "usr/bin/dulbet"), elves)
+        self.assertIn(os.path.join(self.root, "usr", facts.PROGRAM), elves)
         for path in elves:
             desc = run(["file", "-b", path])
             self.assertIn(", stripped", desc, path)
@@ -95,7 +97,7 @@ class PackageTest(unittest.TestCase):
         """A sanitized decoder runs without its system call filter: none may be packaged. The
         packaged one links no sanitizer runtime and says, at the opening of its answer, that
         its filter is in force."""
-        decoder = os.path.join(self.root, "usr/libexec/dulbet/dulbet-decode")
+        decoder = os.path.join(self.root, "usr", facts.DECODER)
         dynamic = run(["readelf", "-d", decoder])
         self.assertNotRegex(dynamic, r"lib(asan|ubsan|tsan|lsan)", dynamic)
         answer = subprocess.run([decoder, "--budget=4096", "/nonexistent/dulbet.wma"], capture_output=True,
@@ -116,7 +118,7 @@ class PackageTest(unittest.TestCase):
                      share + "man/man6/dulbet.6.gz", share + "doc/dulbet/changelog.gz",
                      share + "doc/dulbet/copyright"]
                     + [share + "icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID) for s in ICON_SIZES]
-                    + [share + "dulbet/vezir/%s.wma" % w for w in WORDS])
+                    + ["usr/%s/%s" % (facts.VEZIR, r) for r in facts.RECORDINGS])
         self.assertEqual([f for f in expected if f not in self.files], [])
         with open(os.path.join(self.root, share, "doc/dulbet/copyright")) as f:
             self.assertTrue(f.readline().startswith(
