@@ -83,9 +83,10 @@ public:
     void closeBox() override;
     void moved(Point p) override;
 
-    // The screen's part in show screen and close screen, which the lesson
-    // runs: going from hidden to visible (placed at `at` on the first
-    // showing), coming to the top while visible, and going hidden.
+    // The screen's own part in the lesson's show screen and close screen
+    // (an action asks for those by show() and close()): going from hidden to
+    // visible, placed at `at` on the first showing; coming to the top while
+    // visible; going hidden. Each tells the window system.
     void appear(std::optional<Point> at);
     void comeToTop();
     void disappear();
