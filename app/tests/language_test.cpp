@@ -9,7 +9,6 @@
 
 #include "app/command_line.h"
 #include "app/tests/lesson_on_screen.h"
-#include "framework/qt/accessible.h"
 #include "framework/qt/language.h"
 #include "framework/qt/platform.h"
 
@@ -109,12 +108,9 @@ protected:
     QStringList quizWords(int n)
     {
         QStringList words;
-        for (const Element &e : lesson.screen(n).elements()) {
-            bool esperanto = false;
-            const QString caption = QString::fromStdString(e.layout.text);
-            if (e.kind() == Kind::Panel && (panelName(caption, &esperanto), esperanto))
-                words << caption;
-        }
+        for (const Element &e : lesson.screen(n).elements())
+            if (e.kind() == Kind::Panel && e.isEsperanto())
+                words << QString::fromStdString(e.text());
         words.removeDuplicates();
         return words;
     }
