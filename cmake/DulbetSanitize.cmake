@@ -12,7 +12,7 @@ if(DULBET_SANITIZE)
 endif()
 
 # DULBET_FUZZ makes the tree that the decoding fuzz target is built in (with
-# clang; media/sound/fuzz.cmake): everything instrumented for libFuzzer's
+# clang; media/sound/helper/fuzz.cmake): everything instrumented for libFuzzer's
 # coverage and checked by the same sanitizers.
 option(DULBET_FUZZ "Build the decoding fuzz target (with clang)" OFF)
 if(DULBET_FUZZ)

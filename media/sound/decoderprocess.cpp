@@ -1,7 +1,7 @@
 #include "media/sound/decoderprocess.h"
 
 #include "framework/core/sound.h"
-#include "media/sound/clipwire.h"
+#include "media/sound/wire/clipwire.h"
 
 #include <fcntl.h>
 #include <poll.h>

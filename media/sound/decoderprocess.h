@@ -5,8 +5,7 @@
 // answer (see clipwire.h) and hands each file's clip or failure to get().
 // The helper gets no terminal and no environment; a helper that cannot shut
 // itself in is not listened to. No FFmpeg and no Qt here.
-#include "media/sound/clipwire.h"
-#include "media/sound/decode.h"
+#include "media/sound/wire/clipwire.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 // (a null sink in the test setup), with the sound read back from the sink's
 // monitor. Run with --no-server-expected to check instead that play() refuses
 // cleanly when there is no server. ServerGone.* starts a server of its own.
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 #include "media/sound/qtsound.h"
 
 #include <gtest/gtest.h>

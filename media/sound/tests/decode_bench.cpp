@@ -1,6 +1,6 @@
 // Prints how long decoding the nine recordings takes, one by one in this
 // process, and through the decoder helper as the lesson gets them.
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 #include "media/sound/decoderprocess.h"
 
 #include <chrono>

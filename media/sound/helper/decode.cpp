@@ -1,4 +1,4 @@
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
 

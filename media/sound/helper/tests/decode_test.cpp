@@ -1,6 +1,6 @@
 // Decoding the shipped recordings, and the clear refusal of everything that
 // is not a playable sound file.
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
 

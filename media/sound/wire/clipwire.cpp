@@ -1,4 +1,4 @@
-#include "media/sound/clipwire.h"
+#include "media/sound/wire/clipwire.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "media/sound/sandbox.h"
+#include "media/sound/helper/sandbox.h"
 
 #include <seccomp.h>
 

@@ -1,9 +1,9 @@
 // The decoder's sandbox: what it refuses once in place, that real decoding
 // still works inside it, and that the helper decodes nothing where the kernel
 // will not give it its system call filter, and says so.
-#include "media/sound/clipwire.h"
-#include "media/sound/decode.h"
-#include "media/sound/sandbox.h"
+#include "media/sound/wire/clipwire.h"
+#include "media/sound/helper/decode.h"
+#include "media/sound/helper/sandbox.h"
 
 #include <gtest/gtest.h>
 

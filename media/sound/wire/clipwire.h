@@ -16,7 +16,7 @@
 // The reading end trusts nothing: every field is bounded and checked, and a
 // clip's samples are given room only when their whole size fits what is left
 // of the answer's budget. No FFmpeg and no Qt here.
-#include "media/sound/decode.h"
+#include "media/sound/wire/clip.h"
 
 #include <cstddef>
 #include <functional>
