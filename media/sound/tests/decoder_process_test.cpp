@@ -135,12 +135,14 @@ std::size_t helperOpeningSize()
         out.append(buf, n);
     ::pclose(p);
     std::size_t at = 0;
-    dulbet::readWireOpening([&](void *dst, std::size_t n) {
-        if (out.size() - at < n)
-            throw std::out_of_range("end of the answer");
-        std::memcpy(dst, out.data() + at, n);
-        at += n;
-    });
+    const bool whole = dulbet::readWireOpening([&](void *dst, std::size_t n) {
+                           if (out.size() - at < n)
+                               return false;
+                           std::memcpy(dst, out.data() + at, n);
+                           at += n;
+                           return true;
+                       }).has_value();
+    EXPECT_TRUE(whole) << "the helper's opening";
     return at;
 }
 

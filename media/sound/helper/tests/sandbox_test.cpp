@@ -170,24 +170,27 @@ TEST_P(HelperLacking, DecodesOnlyBehindItsFilterAndSaysWhatItHas)
     std::size_t at = 0;
     const dulbet::WirePull pull = [&](void *dst, std::size_t n) {
         if (c.out.size() - at < n)
-            throw std::out_of_range("end of the answer");
+            return false;
         std::memcpy(dst, c.out.data() + at, n);
         at += n;
+        return true;
     };
-    const dulbet::WireOpening opening = dulbet::readWireOpening(pull);
-    EXPECT_EQ(opening.syscallFilter, l.filter);
-    EXPECT_EQ(opening.landlockAbi, l.landlock ? kernelLandlockAbi() : 0);
+    const auto opening = dulbet::readWireOpening(pull);
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->syscallFilter, l.filter);
+    EXPECT_EQ(opening->landlockAbi, l.landlock ? kernelLandlockAbi() : 0);
     if (l.landlock && kernelLandlockAbi() == 0) {
-        EXPECT_NE(opening.note.find("no Landlock"), std::string::npos) << opening.note;
+        EXPECT_NE(opening->note.find("no Landlock"), std::string::npos) << opening->note;
     }
-    EXPECT_NE(opening.note.find(l.note), std::string::npos) << opening.note;
+    EXPECT_NE(opening->note.find(l.note), std::string::npos) << opening->note;
     if (!l.decodes) {
         EXPECT_EQ(at, c.out.size()) << "not a byte of the recording is looked at";
         return;
     }
     const auto record = dulbet::readWireRecord(pull, dulbet::kAnswerBudget);
-    ASSERT_TRUE(record.clip) << record.refusal;
-    EXPECT_EQ(record.clip->frames(), dulbet::decodeSoundFile(leono).frames());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->clip) << record->refusal;
+    EXPECT_EQ(record->clip->frames(), dulbet::decodeSoundFile(leono).frames());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -29,9 +28,10 @@ dulbet::WirePull pullFrom(const std::string &bytes, std::size_t &at)
 {
     return [&bytes, &at](void *dst, std::size_t n) {
         if (bytes.size() - at < n)
-            throw std::out_of_range("end of the answer");
+            return false;
         std::memcpy(dst, bytes.data() + at, n);
         at += n;
+        return true;
     };
 }
 
@@ -61,21 +61,26 @@ TEST(ClipWire, CarriesClipsAndReasonsWhole)
     });
     std::size_t at = 0;
     const auto pull = pullFrom(bytes, at);
-    const dulbet::WireOpening opening = dulbet::readWireOpening(pull);
-    EXPECT_TRUE(opening.syscallFilter);
-    EXPECT_EQ(opening.landlockAbi, 4);
-    EXPECT_EQ(opening.note, "no \\x1b[31mcolour\\x7f") << "control characters are written out, never sent";
+    const auto opening = dulbet::readWireOpening(pull);
+    ASSERT_TRUE(opening);
+    EXPECT_TRUE(opening->syscallFilter);
+    EXPECT_EQ(opening->landlockAbi, 4);
+    EXPECT_EQ(opening->note, "no \\x1b[31mcolour\\x7f") << "control characters are written out, never sent";
     const std::size_t room = bytes.size() - at; // exactly what the clip and the reason take
     const auto a = dulbet::readWireRecord(pull, room);
-    ASSERT_TRUE(a.clip);
-    EXPECT_EQ(a.clip->sampleRate, 48000);
-    EXPECT_EQ(a.clip->channels, 2);
-    EXPECT_EQ(a.clip->samples, clip.samples);
+    ASSERT_TRUE(a && a->clip);
+    EXPECT_EQ(a->clip->sampleRate, 48000);
+    EXPECT_EQ(a->clip->channels, 2);
+    EXPECT_EQ(a->clip->samples, clip.samples);
     const auto b = dulbet::readWireRecord(pull, room);
-    EXPECT_FALSE(b.clip);
-    EXPECT_EQ(b.refusal, "Invalid data found when processing input");
-    EXPECT_EQ(dulbet::readWireRecord(pull, room).refusal, "bidi \\xe2\\x80\\xae, CSI \\xc2\\x9b");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->clip);
+    EXPECT_EQ(b->refusal, "Invalid data found when processing input");
+    const auto c = dulbet::readWireRecord(pull, room);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->refusal, "bidi \\xe2\\x80\\xae, CSI \\xc2\\x9b");
     EXPECT_EQ(at, bytes.size());
+    EXPECT_FALSE(dulbet::readWireRecord(pull, room)) << "the end of the answer is no record";
 }
 
 struct BadRecord {
@@ -132,7 +137,7 @@ TEST(ClipWire, AClipCutShortStopsAtTheEndOfTheAnswer)
 {
     const std::string bytes = clipHeader(8000, 1, 8000 * 600) + std::string(100, '\0');
     std::size_t at = 0;
-    EXPECT_THROW(dulbet::readWireRecord(pullFrom(bytes, at), dulbet::kAnswerBudget), std::out_of_range);
+    EXPECT_FALSE(dulbet::readWireRecord(pullFrom(bytes, at), dulbet::kAnswerBudget));
 }
 
 TEST(ClipWire, RefusesAnOpeningThatIsNotOne)
