@@ -352,11 +352,10 @@ void DecoderProcess::failFrom(std::size_t first, const std::string &reason)
 
 DecoderProcess::Clip DecoderProcess::get(const std::string &path)
 {
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-        if (paths_[i] == path)
-            return results_[i].get();
-    DecoderProcess one(helper_, {path}, deadline_, budget_);
-    return one.get(path);
+    const auto listed = std::find(paths_.begin(), paths_.end(), path);
+    if (listed == paths_.end())
+        throw EMCIDeviceError(cannotOpen(path, "it is not among the files the sound decoder was given"));
+    return results_[static_cast<std::size_t>(listed - paths_.begin())].get();
 }
 
 } // namespace dulbet

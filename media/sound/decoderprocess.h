@@ -42,10 +42,10 @@ public:
     DecoderProcess(const DecoderProcess &) = delete;
     DecoderProcess &operator=(const DecoderProcess &) = delete;
 
-    // The clip of `path`, waiting for it. Throws EMCIDeviceError naming the
-    // path when the file is not a playable sound or the helper failed (could
-    // not be started, died, hung, or answered nonsense). A path that was not
-    // listed gets a helper of its own.
+    // The clip of `path`, one of the paths the helper was started on,
+    // waiting for it. Throws EMCIDeviceError naming the path when the file is
+    // not a playable sound, when the helper failed (could not be started,
+    // died, hung, or answered nonsense), or when the path was not among them.
     Clip get(const std::string &path);
 
     // The helper's process id from its start until it has been reaped, then -1.

@@ -182,7 +182,9 @@ protected:
         info.start("pactl", {"info"});
         ASSERT_TRUE(info.waitForFinished() && info.exitCode() == 0) << "no sound server on PULSE_SERVER";
     }
-    dulbet::QtSoundSystem sys_{DULBET_DECODER, {}};
+    // The helper starts on the recordings these tests open, as the lesson's does.
+    dulbet::QtSoundSystem sys_{DULBET_DECODER, {kVezir + "/leono.wma", kVezir + "/elefanto.wma", kVezir + "/malgranda.wma",
+                                                kVezir + "/testudo.wma", kVezir + "/malrapida.wma"}};
 };
 
 } // namespace
@@ -332,8 +334,9 @@ TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
 {
     if (!gNoServerExpected)
         GTEST_SKIP() << "needs --no-server-expected and a PULSE_SERVER that is not there";
-    dulbet::QtSoundSystem sys(DULBET_DECODER, {});
-    auto dev = sys.open(kVezir + "/leono.wma");
+    const std::string file = kVezir + "/leono.wma";
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {file});
+    auto dev = sys.open(file);
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice);
     EXPECT_EQ(dev->position(), 0);
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice) << "a refused play leaves it ready to try again";
@@ -351,7 +354,7 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
 
     const std::string file = kVezir + "/malrapida.wma";
     const auto rate = dulbet::decodeSoundFile(file).sampleRate;
-    dulbet::QtSoundSystem sys(DULBET_DECODER, {});
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {file});
     auto dev = sys.open(file);
     {
         Monitor mon(rate);

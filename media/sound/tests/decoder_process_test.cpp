@@ -190,6 +190,15 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
     EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1] + "\": No such file or directory");
 }
 
+TEST(DecoderProcess, AFileItWasNotStartedOnIsAFailureNamingIt)
+{
+    const std::string leono = (kVezir / "leono.wma").string();
+    const std::string muso = (kVezir / "muso.wma").string();
+    DecoderProcess d(kHelper, {leono});
+    EXPECT_EQ(errorOf(d, muso), "Cannot open \"" + muso + "\": it is not among the files the sound decoder was given");
+    EXPECT_EQ(errorOf(d, leono), "(no error)");
+}
+
 // The helper is told the budget and keeps to it: a recording that would not
 // fit is refused by the helper, before it is decoded in full.
 TEST(DecoderProcess, TakesAnAnswerUpToItsBudgetAndNotOneByteMore)
