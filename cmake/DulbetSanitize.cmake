@@ -6,6 +6,10 @@ option(DULBET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(DULBET_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Assertions hold here, whatever the build type: this tree is where the
+  # rules they state are worth a stop (the build types' -DNDEBUG comes first
+  # on the command line, so this undoes it; the ordinary tree keeps it).
+  add_compile_options(-UNDEBUG)
   # Such a tree is for the tests: its decode helper runs without the system
   # call filter. Installing it, or packaging it, stops here.
   install(CODE "message(FATAL_ERROR \"a sanitized build (DULBET_SANITIZE) is never installed or packaged\")")

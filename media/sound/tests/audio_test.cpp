@@ -2,6 +2,7 @@
 // (a null sink in the test setup), with the sound read back from the sink's
 // monitor. Run with --no-server-expected to check instead that play() refuses
 // cleanly when there is no server. ServerGone.* starts a server of its own.
+// DeviceOwner.* needs no server, and assertions compiled in.
 #include "media/sound/helper/decode.h"
 #include "media/sound/qtsound.h"
 
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -374,6 +377,23 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
     ASSERT_TRUE(spinUntil([&] { mon.pump(); return loudSpan(mon.at(mark), mon.frames() - mark, kLevel) > 0; }))
         << "nothing heard after the server came back";
     ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+}
+
+// A device belongs to the thread that made it (output.h); the sanitized tree,
+// where assertions are compiled in, stops a program that breaks that rule.
+TEST(DeviceOwner, ADeviceTouchedFromAnotherThreadStopsTheProgram)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out of this tree";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto clip = std::make_shared<dulbet::DecodedClip>();
+    clip->sampleRate = 8000;
+    clip->channels = 1;
+    clip->samples.assign(800, 0);
+    const auto device = dulbet::makeOutputDevice(clip);
+    EXPECT_DEATH(std::thread([&] { device->seekToStart(); }).join(), "Assertion .*owner_");
+    EXPECT_EQ(device->position(), 0) << "on its own thread it goes on";
 }
 
 int main(int argc, char **argv)
