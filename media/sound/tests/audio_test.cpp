@@ -6,6 +6,8 @@
 #include "media/sound/helper/decode.h"
 #include "media/sound/qtsound.h"
 
+#include "framework/tests/words.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,11 +21,23 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-const std::string kVezir = DULBET_VEZIR_DIR;
+const std::string kVezir{dulbet::testing::kRecordings};
+
+// Every recording, as the lesson starts the decoder helper on them.
+std::vector<std::string> allRecordings()
+{
+    std::vector<std::string> paths;
+    for (const std::string_view word : dulbet::testing::kWords)
+        paths.push_back(dulbet::testing::recording(word));
+    return paths;
+}
+
 bool gNoServerExpected = false;
 
 // Runs the event loop until `done` holds. The deadline only keeps a broken
@@ -185,9 +199,8 @@ protected:
         info.start("pactl", {"info"});
         ASSERT_TRUE(info.waitForFinished() && info.exitCode() == 0) << "no sound server on PULSE_SERVER";
     }
-    // The helper starts on the recordings these tests open, as the lesson's does.
-    dulbet::QtSoundSystem sys_{DULBET_DECODER, {kVezir + "/leono.wma", kVezir + "/elefanto.wma", kVezir + "/malgranda.wma",
-                                                kVezir + "/testudo.wma", kVezir + "/malrapida.wma"}};
+    // The helper starts on every recording, as the lesson's does.
+    dulbet::QtSoundSystem sys_{DULBET_DECODER, allRecordings()};
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "media/sound/decoderprocess.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,15 @@
 
 namespace fs = std::filesystem;
 using dulbet::DecoderProcess;
+using dulbet::testing::kWords;
+using dulbet::testing::recording;
 using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path kVezir = DULBET_VEZIR_DIR;
 const std::string kHelper = DULBET_DECODER;
 const std::string kFaulty = DULBET_DECODER_FAULTY;
 
-const char *const kWords[] = {"leono",    "elefanto", "granda",  "muso",     "malgranda",
-                              "leopardo", "rapida",   "testudo", "malrapida"};
 
 class TempDir {
 public:
@@ -151,8 +151,8 @@ std::size_t helperOpeningSize()
 TEST(DecoderProcess, HandsOverTheSameClipsAsDecodingInProcessAndIsReaped)
 {
     std::vector<std::string> paths;
-    for (const char *w : kWords)
-        paths.push_back((kVezir / (std::string(w) + ".wma")).string());
+    for (const std::string_view w : kWords)
+        paths.push_back(recording(w));
     int pid = -1;
     {
         DecoderProcess d(kHelper, paths);
@@ -175,12 +175,12 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
     TempDir dir;
     fs::create_directory(dir.path() / "folder.wma");
     const std::vector<std::string> paths = {
-        (kVezir / "leono.wma").string(),
+        recording("leono"),
         (dir.path() / "missing.wma").string(),
         (dir.path() / "folder.wma").string(),
         dir.file("empty.wma", ""),
         dir.file("text.wma", "this is no sound file at all, just a line of text\n"),
-        (kVezir / "testudo.wma").string(),
+        recording("testudo"),
     };
     DecoderProcess d(kHelper, paths);
     EXPECT_EQ(errorOf(d, paths[5]), "(no error)") << "a later good file is still answered";
@@ -192,8 +192,8 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
 
 TEST(DecoderProcess, AFileItWasNotStartedOnIsAFailureNamingIt)
 {
-    const std::string leono = (kVezir / "leono.wma").string();
-    const std::string muso = (kVezir / "muso.wma").string();
+    const std::string leono = recording("leono");
+    const std::string muso = recording("muso");
     DecoderProcess d(kHelper, {leono});
     EXPECT_EQ(errorOf(d, muso), "Cannot open \"" + muso + "\": it is not among the files the sound decoder was given");
     EXPECT_EQ(errorOf(d, leono), "(no error)");
@@ -203,7 +203,7 @@ TEST(DecoderProcess, AFileItWasNotStartedOnIsAFailureNamingIt)
 // fit is refused by the helper, before it is decoded in full.
 TEST(DecoderProcess, TakesAnAnswerUpToItsBudgetAndNotOneByteMore)
 {
-    const std::vector<std::string> paths = {(kVezir / "leono.wma").string(), (kVezir / "elefanto.wma").string()};
+    const std::vector<std::string> paths = {recording("leono"), recording("elefanto")};
     std::size_t whole = helperOpeningSize();
     std::size_t lastSamples = 0;
     for (const auto &p : paths) {
@@ -249,7 +249,7 @@ TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
     TempDir dir;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < f.faults.size(); ++i)
-        paths.push_back(f.faults[i].empty() ? (kVezir / (std::string(kWords[i]) + ".wma")).string()
+        paths.push_back(f.faults[i].empty() ? recording(kWords[i])
                                             : dir.file("f" + std::to_string(i) + ".wma", "DULBET-FAULT:" + f.faults[i]));
     const std::string helper = f.helper(dir);
     const std::vector<std::string> fdsBefore = openDescriptors();
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
 // be made: descriptors run out one step later each time, and none stays open.
 TEST(DecoderProcess, LeavesNoDescriptorOpenWhenDescriptorsRunOut)
 {
-    const std::string leono = (kVezir / "leono.wma").string();
+    const std::string leono = recording("leono");
     const std::vector<std::string> fdsBefore = openDescriptors();
     // The lowest free descriptors are filled first, so that the limit below
     // is what decides where the next one fails.
@@ -452,7 +452,7 @@ TEST(DecoderProcess, LeavesNoDescriptorOpenWhenDescriptorsRunOut)
 // that cannot be read is a failure, never taken for success.
 TEST(DecoderProcess, AnExitStatusThatIsLostIsAFailure)
 {
-    const std::string leono = (kVezir / "leono.wma").string();
+    const std::string leono = recording("leono");
     struct sigaction ignore {}, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &saved);

@@ -3,6 +3,7 @@
 #include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,9 @@ using dulbet::EMCIDeviceError;
 
 namespace {
 
-const fs::path kVezir = DULBET_VEZIR_DIR;
+const fs::path kVezir{dulbet::testing::kRecordings};
 const fs::path kFixtures = DULBET_SOUND_FIXTURES;
 
-const char *const kWords[] = {"leono",    "elefanto", "granda",  "muso",     "malgranda",
-                              "leopardo", "rapida",   "testudo", "malrapida"};
 
 void writeBytes(const fs::path &p, const std::string &bytes)
 {
@@ -100,11 +99,11 @@ std::string errorOf(const fs::path &p)
 
 } // namespace
 
-class ShippedRecording : public testing::TestWithParam<const char *> {};
+class ShippedRecording : public testing::TestWithParam<std::string_view> {};
 
 TEST_P(ShippedRecording, DecodesToAShortAudibleMonoClip)
 {
-    const auto clip = decodeSoundFile((kVezir / (std::string(GetParam()) + ".wma")).string());
+    const auto clip = decodeSoundFile(dulbet::testing::recording(GetParam()));
     EXPECT_EQ(clip.channels, 1);
     EXPECT_EQ(clip.sampleRate, 22050);
     const double seconds = double(clip.frames()) / clip.sampleRate;
@@ -116,7 +115,7 @@ TEST_P(ShippedRecording, DecodesToAShortAudibleMonoClip)
     EXPECT_GT(peak, 32768 / 4) << "a spoken word peaks well above a quarter of full scale";
 }
 
-INSTANTIATE_TEST_SUITE_P(Vezir, ShippedRecording, testing::ValuesIn(kWords));
+INSTANTIATE_TEST_SUITE_P(Vezir, ShippedRecording, testing::ValuesIn(dulbet::testing::kWords));
 
 TEST(Decode, KeepsRateAndChannelOrderOfAStereoFile)
 {
