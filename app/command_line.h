@@ -6,8 +6,10 @@
 
 namespace dulbet {
 
-// Prints the help or the version to out and returns the exit status when one
-// of the program's options is given; nothing otherwise.
-std::optional<int> answerInfoOption(int argc, const char *const *argv, std::FILE *out);
+class Language;
+
+// Prints the help, in the given language, or the version to out and returns
+// the exit status when one of the program's options is given; nothing otherwise.
+std::optional<int> answerInfoOption(int argc, const char *const *argv, std::FILE *out, const Language &language);
 
 } // namespace dulbet

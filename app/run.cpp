@@ -11,6 +11,7 @@
 #include "app/failure.h"
 #include "app/run.h"
 #include "framework/core/lesson.h"
+#include "framework/qt/language.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/qt_host.h"
 #include "framework/qt/x11.h"
@@ -43,7 +44,9 @@ static std::string soundFolder(const std::filesystem::path &program)
 
 int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
 {
-    if (const std::optional<int> status = answerInfoOption(argc, argv, stdout))
+    // The language spoken around the lesson, known before anything is said.
+    Language language(Language::ofSystem());
+    if (const std::optional<int> status = answerInfoOption(argc, argv, stdout, language))
         return *status;
     // An ignored SIGCHLD survives exec; left so, the kernel would reap the
     // decode helper itself and its exit status, good or bad, would be lost.
@@ -58,14 +61,14 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     const std::unique_ptr<SoundSystem> sounds = makeSounds(program.string(), files);
 
     // Qt aborts when it cannot reach its display; say so plainly instead.
-    const PlatformChoice platform = choosePlatform(argc, argv, processEnvironment());
+    const PlatformChoice platform = choosePlatform(argc, argv, processEnvironment(), language);
     if (!platform.error.empty()) {
         std::fprintf(stderr, "%s\n", platform.error.c_str());
         return 1;
     }
     if (platform.checkDisplay && !x11::displayReachable(platform.display)) {
         const char *d = platform.display.empty() ? std::getenv("DISPLAY") : platform.display.c_str();
-        std::fprintf(stderr, "dulbet: cannot open the display%s%s%s\n", d ? " \"" : "", d ? d : "", d ? "\"" : " (DISPLAY is not set)");
+        std::fprintf(stderr, "%s\n", cannotOpenDisplay(d, language).c_str());
         return 1;
     }
     if (!platform.platform.empty())
@@ -80,6 +83,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     // the owner's own surface instead of each becoming an X window.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
+    language.install();
     QApplication::setApplicationName(QStringLiteral("dulbet"));
     QApplication::setApplicationVersion(QStringLiteral(DULBET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(DULBET_APP_ID));

@@ -6,7 +6,7 @@ Starts the program in a private desktop (Xvfb, openbox, and PulseAudio or
 PipeWire's pulse server with a null sink), goes to screen 03 and clicks its
 speaker icon, each time after the word before has ended and its stream has
 closed. The click is an XTEST press and release, timed when the X server has
-taken both (XSync). The sound is read from the null sink's monitor with parec;
+taken both (a round trip). The sound is read from the null sink's monitor with parec;
 each chunk is timed as it arrives, and a frame's time is its chunk's arrival
 less the frames that came after it in that chunk. The first click of a run
 also connects to the sound server; the later ones do not.
@@ -15,10 +15,12 @@ Prints figures (median, min, max in ms); asserts nothing.
 
     python3 benchmarks/click_to_sound.py [--runs 5] [--clicks 10]
         [--audio pulseaudio pipewire] [--build build]
+
+with a python3 that has the end-to-end harness's python-xlib and Pillow
+(Debian's; the build's DULBET_E2E_PYTHON).
 """
 import argparse
 import array
-import ctypes
 import os
 import statistics
 import subprocess
@@ -34,14 +36,6 @@ from learner import NAV, SPEAKER, centre  # noqa: E402
 
 RATE = 48000
 LOUD = 1000  # a sample this far from zero is sound
-
-_X = ctypes.CDLL("libX11.so.6")
-_X.XOpenDisplay.restype = ctypes.c_void_p
-_X.XOpenDisplay.argtypes = [ctypes.c_char_p]
-_X.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-_X.XCloseDisplay.argtypes = [ctypes.c_void_p]
-_XTST = ctypes.CDLL("libXtst.so.6")
-_XTST.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
 class Monitor:
@@ -104,7 +98,7 @@ def streams(env):
     return len(out.splitlines())
 
 
-def one_run(program, env, desk, dpy, clicks):
+def one_run(program, env, desk, clicks):
     """Starts the program and clicks screen 03's speaker; returns the latencies in ms."""
     app = x11.Program([program], env)
     try:
@@ -118,9 +112,7 @@ def one_run(program, env, desk, dpy, clicks):
             out = []
             for _ in range(clicks):
                 mark = mon.frames()
-                _XTST.XTestFakeButtonEvent(dpy, 1, 1, 0)
-                _XTST.XTestFakeButtonEvent(dpy, 1, 0, 0)
-                _X.XSync(dpy, 0)
+                desk.x.buttons(1, True, False)  # returns once the server has taken both
                 clicked = time.perf_counter()
                 heard = session.wait_until(lambda: mon.first_loud(mark), 20, "the word")
                 out.append((heard - clicked) * 1000)
@@ -156,15 +148,11 @@ def main():
         with session.Session(audio=audio) as s:
             env = s.env
             desk = x11.Desktop(env)
-            dpy = _X.XOpenDisplay(env["DISPLAY"].encode())
             first, later = [], []
-            try:
-                for _ in range(args.runs):
-                    got = one_run(program, env, desk, dpy, args.clicks)
-                    first.append(got[0])
-                    later.extend(got[1:])
-            finally:
-                _X.XCloseDisplay(dpy)
+            for _ in range(args.runs):
+                got = one_run(program, env, desk, args.clicks)
+                first.append(got[0])
+                later.extend(got[1:])
             print("%s (%s):" % (audio, program))
             print("  " + summary("first click of a run", first))
             print("  " + summary("later clicks", later))

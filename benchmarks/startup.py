@@ -21,7 +21,7 @@ as the lesson runs it, and its peak resident size read when it is reaped.
 Prints the median, min and max of each program and the ratios of the medians to
 the floor's, as text and as a Markdown table. Prints figures; asserts nothing.
 
-    python3 benchmarks/startup.py [--runs 15] [--build build] [--programs floor,dulbet]
+    python3 benchmarks/startup.py [--runs 15] [--build build] [--programs floor,dulbet] [--language de]
 """
 import argparse
 import ctypes
@@ -33,9 +33,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import facts  # noqa: E402
 import session  # noqa: E402
+from facts import BACKGROUND  # noqa: E402
 
-BACKGROUND = (192, 220, 192)
 # Two corners of the 194x372 client area; neither is covered by anything on the title screen.
 PROBES = ((3, 3), (190, 368))
 DEADLINE = 20.0  # seconds for one start
@@ -195,6 +196,8 @@ def main():
     ap.add_argument("--build", default=os.path.join(here, "..", "build"))
     ap.add_argument("--programs", default="floor,dulbet,dulbet_silent",
                     help="comma-separated; floor is dulbet_floor; a path is taken as it is")
+    ap.add_argument("--language", default=None,
+                    help="the desktop's language (LANGUAGE), for instance de; English when not given")
     a = ap.parse_args()
     programs = {}
     for name in a.programs.split(","):
@@ -202,12 +205,12 @@ def main():
             a.build, "bin", "dulbet_floor" if name == "floor" else name)
         programs[name] = os.path.abspath(binary)
 
-    helper = os.path.join(a.build, "libexec", "dulbet", "dulbet-decode")
-    vezir = os.path.join(a.build, "share", "dulbet", "vezir")
-    recordings = sorted(os.path.join(vezir, f) for f in os.listdir(vezir)) if os.path.isdir(vezir) else []
+    helper = os.path.join(a.build, facts.DECODER)
+    vezir = os.path.join(a.build, facts.VEZIR)
+    recordings = [os.path.join(vezir, r) for r in facts.RECORDINGS] if os.path.isdir(vezir) else []
 
     with session.Session(audio=True) as s:
-        env = s.env
+        env = session.speaking(s.env, a.language)
         dpy = X.XOpenDisplay(s.display.encode())
         X.XSelectInput(dpy, X.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
         X.XSync(dpy, 0)

@@ -6,13 +6,17 @@ option(DULBET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(DULBET_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Assertions hold here, whatever the build type: this tree is where the
+  # rules they state are worth a stop (the build types' -DNDEBUG comes first
+  # on the command line, so this undoes it; the ordinary tree keeps it).
+  add_compile_options(-UNDEBUG)
   # Such a tree is for the tests: its decode helper runs without the system
   # call filter. Installing it, or packaging it, stops here.
   install(CODE "message(FATAL_ERROR \"a sanitized build (DULBET_SANITIZE) is never installed or packaged\")")
 endif()
 
 # DULBET_FUZZ makes the tree that the decoding fuzz target is built in (with
-# clang; media/sound/fuzz.cmake): everything instrumented for libFuzzer's
+# clang; media/sound/helper/fuzz.cmake): everything instrumented for libFuzzer's
 # coverage and checked by the same sanitizers.
 option(DULBET_FUZZ "Build the decoding fuzz target (with clang)" OFF)
 if(DULBET_FUZZ)

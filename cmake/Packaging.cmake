@@ -13,9 +13,12 @@ set(_pkg_out ${CMAKE_BINARY_DIR}/packaging)
 set(DULBET_DESKTOP_FILE ${_pkg_out}/${DULBET_APP_ID}.desktop)
 set(DULBET_METAINFO_FILE ${_pkg_out}/${DULBET_APP_ID}.metainfo.xml)
 
-configure_file(${_pkg_src}/dulbet.desktop.in ${DULBET_DESKTOP_FILE} @ONLY)
-configure_file(${_pkg_src}/dulbet.metainfo.xml.in ${DULBET_METAINFO_FILE} @ONLY)
+# The desktop entry and the metainfo get their translations merged in at
+# build time (Translations.cmake).
+configure_file(${_pkg_src}/dulbet.desktop.in ${_pkg_out}/untranslated/${DULBET_APP_ID}.desktop @ONLY)
+configure_file(${_pkg_src}/dulbet.metainfo.xml.in ${_pkg_out}/untranslated/${DULBET_APP_ID}.metainfo.xml @ONLY)
 configure_file(${_pkg_src}/dulbet.6.in ${_pkg_out}/dulbet.6 @ONLY)
+include(${PROJECT_SOURCE_DIR}/cmake/Translations.cmake)
 # The copyright file names pictures such as star@2x.png: only the one
 # placeholder is replaced.
 file(READ ${_pkg_src}/copyright.in _copyright)

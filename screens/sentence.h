@@ -12,7 +12,6 @@ namespace dulbet {
 
 class SentenceScreen : public Screen {
 public:
-    void FormShow() override;
     StepKind stepKind() const override { return StepKind::Sentence; }
     const std::string &sentence() const { return laxx; }
 
@@ -22,6 +21,7 @@ public:
 
 protected:
     SentenceScreen(Lesson &lesson, ScreenLayout layout, std::string_view startText, std::string_view model);
+    void FormShow() override;
     // Elements: label 01 the sentence, label 02 the model sentence, picture 02
     // the thumbs-up and 03 the thumbs-down badge, 51 forward and 52 back.
     void addPiece(std::string_view piece);

@@ -8,6 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libxcb1-dev libpulse-dev
   libseccomp-dev
+  # translations: Qt's lupdate and lrelease with their CMake functions; gettext
+  # for the desktop entry and metainfo, po4a for the manual page
+  qt6-tools-dev qt6-l10n-tools gettext po4a
   # the decoder's small FFmpeg, built from Debian's source package, fetched
   # with apt-get source and unpacked (patches applied) by dpkg-source (with
   # -DDULBET_SYSTEM_FFMPEG=ON: libavformat-dev libavcodec-dev libswresample-dev
@@ -15,8 +18,9 @@ packages=(
   gcc make dpkg-dev xz-utils
   # run: Qt's X11 platform and image decoders, sound output, the fallback font
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
-  # tests
-  libgtest-dev python3 xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-6 libxtst6
+  # tests; the end-to-end harness speaks X through python3-xlib (XTEST input
+  # included) and reads pictures with Pillow, both for Debian's own python3
+  libgtest-dev python3 python3-xlib python3-pil xvfb openbox x11-utils x11-apps
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
@@ -28,7 +32,7 @@ packages=(
   file lintian appstream desktop-file-utils diffoscope-minimal
   weston xwayland qt6-wayland
   # rebuilding the pictures and the recordings
-  librsvg2-bin espeak-ng ffmpeg sox
+  librsvg2-bin imagemagick espeak-ng ffmpeg sox
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "framework/qt/language.h"
 
 using namespace dulbet;
 
@@ -21,7 +22,7 @@ Answer answer(std::vector<const char *> args)
     char *buf = nullptr;
     size_t len = 0;
     std::FILE *out = open_memstream(&buf, &len);
-    Answer a{answerInfoOption(int(args.size()), args.data(), out), {}};
+    Answer a{answerInfoOption(int(args.size()), args.data(), out, Language()), {}};
     std::fclose(out);
     a.text.assign(buf, len);
     free(buf);

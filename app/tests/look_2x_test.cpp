@@ -30,7 +30,7 @@ TEST_F(SharpViewTest, EveryPictureWithAVariantIsDrawnWithTwiceThePixels)
     int sharp = 0, plain = 0;
     for (int n : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}) {
         for (PictureBox *box : pictureBoxes(n)) {
-            const Picture picture = lesson.screen(n).element(box->objectName().toStdString()).layout.picture;
+            const Picture picture = lesson.screen(n).element(box->objectName().toStdString()).layout().picture;
             ASSERT_EQ(box->devicePixelRatioF(), 2.0);
             const QPixmap drawn = box->sharpPicture(box->devicePixelRatioF());
             if (pictureInfo(picture)->doubleSizeFile.empty()) {

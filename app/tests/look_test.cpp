@@ -21,7 +21,7 @@ class LookTest : public dulbet::testing::LessonOnScreen {
 protected:
     QWidget *widget(int n, const char *name) { return window(n)->findChild<QWidget *>(QString::fromLatin1(name)); }
     void clickOn(int n, const char *name) { QTest::mouseClick(widget(n, name), Qt::LeftButton, {}, {5, 5}); }
-    std::string label(int n, const char *name) { return lesson.screen(n).element(name).text; }
+    std::string label(int n, const char *name) { return lesson.screen(n).element(name).text(); }
 };
 
 const QColor moneyGreen(192, 220, 192);
@@ -262,12 +262,12 @@ TEST_F(AccessibleTest, PressIsAClickThatLeavesTheCaretInTheTextBox)
     QWidget *memo = widget(14, "zbmm1401");
     ASSERT_EQ(window(14)->focusWidget(), memo);
     ASSERT_TRUE(press(14, "zbpn1402")); // "ne": right
-    EXPECT_TRUE(lesson.screen(14).element("zbim1402").visible);
+    EXPECT_TRUE(lesson.screen(14).element("zbim1402").isVisible());
     EXPECT_EQ(window(14)->focusWidget(), memo);
     // "jes" went with the answer: it can no longer be pressed.
     EXPECT_FALSE(press(14, "zbpn1401"));
     iface(14, "zbpn1401")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_FALSE(lesson.screen(14).element("zbim1403").visible);
+    EXPECT_FALSE(lesson.screen(14).element("zbim1403").isVisible());
     EXPECT_TRUE(iface(14, "zbpn1401")->state().invisible);
     EXPECT_FALSE(iface(14, "zbim1402")->state().invisible);
 

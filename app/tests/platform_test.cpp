@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "framework/qt/language.h"
 #include "framework/qt/platform.h"
 
 using namespace dulbet;
@@ -43,7 +44,7 @@ TEST(PlatformChoice, X11UnlessTheUserChoseAndOneLineWhenThereIsNoX11)
     for (const Case &c : cases) {
         std::vector<const char *> argv{"dulbet"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const PlatformChoice got = choosePlatform(int(argv.size()), argv.data(), c.env);
+        const PlatformChoice got = choosePlatform(int(argv.size()), argv.data(), c.env, Language());
         const std::string what = c.args.empty() ? "(no arguments)" : std::string(c.args[0]) + "...";
         EXPECT_EQ(got.platform, c.platform) << what;
         EXPECT_EQ(got.display, c.display) << what;

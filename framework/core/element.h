@@ -8,6 +8,7 @@
 #include "framework/core/geometry.h"
 #include "framework/core/picture.h"
 #include "framework/core/sound.h"
+#include "framework/core/text.h"
 
 namespace dulbet {
 
@@ -52,20 +53,51 @@ private:
     int lastResult_ = 0; // kept, not reported: a play the output refuses is ignored
 };
 
-struct Element {
-    explicit Element(ElementLayout s) : layout(std::move(s)), rect(layout.rect), visible(layout.visible), text(layout.text) {}
+// One element of a screen as it stands now. Its screen holds the only
+// changeable copy: everyone else reads it through a const reference, and every
+// change goes through the screen, which tells the window system.
+class Element {
+public:
+    explicit Element(ElementLayout row);
 
-    const ElementLayout layout;
-    Rect rect;               // a label's size follows its caption
-    bool visible;
-    std::string text;        // a label's current caption
-    std::function<void()> click;
-    std::unique_ptr<SoundElement> sound;
-
-    const std::string &name() const { return layout.name; }
-    Kind kind() const { return layout.kind; }
+    const ElementLayout &layout() const { return layout_; }
+    const std::string &name() const { return layout_.name; }
+    Kind kind() const { return layout_.kind; }
+    Rect rect() const { return rect_; }             // a label's size follows its caption
+    bool isVisible() const { return visible_; }
+    const std::string &text() const { return text_; } // a label's current caption
     bool clickable() const { return kind() == Kind::Panel || kind() == Kind::PictureBox; }
+    // A click on it runs an action of its screen.
+    bool hasAction() const { return clickable() && bool(action_); }
     bool takesFocus() const { return kind() == Kind::TextBox; }
+
+    // For whoever cannot see the screen: what a picture shows, or what a panel
+    // whose caption is a sign ("<", ">", ".") stands for. Empty where the
+    // element is read by its own text.
+    Text meaning() const;
+    // Whether its own text is Esperanto: the lines of a text box, a label's
+    // caption, a panel's caption that is a word or a word piece.
+    bool isEsperanto() const;
+    bool isBadge() const { return kind() == Kind::PictureBox && dulbet::isBadge(layout_.picture); }
+    // Whether it tells its screen's verdict once a badge judges the screen:
+    // the sentence label, there from the start (the model sentence only
+    // appears with a wrong verdict).
+    bool tellsVerdict() const { return kind() == Kind::Label && layout_.visible; }
+
+    // The changes, for its screen alone (which holds the one non-const copy).
+    void setVisible(bool visible) { visible_ = visible; }
+    void setCaption(std::string text, Size size);
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
+    void runAction() { action_(); }
+    SoundElement *sound() { return sound_.get(); }
+
+private:
+    ElementLayout layout_;
+    Rect rect_;
+    bool visible_;
+    std::string text_;
+    std::function<void()> action_;
+    std::unique_ptr<SoundElement> sound_; // a sound element's only
 };
 
 } // namespace dulbet

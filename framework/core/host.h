@@ -1,6 +1,8 @@
 #pragma once
-// What the lesson asks of the window system. The Qt layer implements it; the
-// tests implement it with a recording fake.
+// What the lesson asks of the window system, and what the window system tells
+// the lesson. The Qt layer implements the host; the tests implement it with a
+// recording fake. The host reads the screens and never changes them: what the
+// learner does reaches a screen through its input alone.
 #include <optional>
 #include <string_view>
 
@@ -18,21 +20,36 @@ struct Placement {
     Size window;         // the window's size including its frame
 };
 
+// What the learner does to a screen's window.
+class ScreenInput {
+public:
+    // A click on an element: runs its action if it is shown and has one.
+    virtual void click(std::string_view element) = 0;
+    // The window's close box, or the system's close command.
+    virtual void closeBox() = 0;
+    // The learner moved the window; its frame now stands at `topLeft`.
+    virtual void moved(Point topLeft) = 0;
+
+protected:
+    ~ScreenInput() = default;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
-    // A screen was built: make its window, hidden, with all its elements.
-    virtual void screenBuilt(Screen &screen) = 0;
-    virtual void screenDestroyed(Screen &screen) = 0;
+    // A screen was built: make its window, hidden, with all its elements, and
+    // deliver what the learner does there to `input`.
+    virtual void screenBuilt(const Screen &screen, ScreenInput &input) = 0;
+    virtual void screenDestroyed(const Screen &screen) = 0;
     // An element's visible flag, caption or size changed.
-    virtual void elementChanged(Screen &screen, const Element &element) = 0;
+    virtual void elementChanged(const Screen &screen, const Element &element) = 0;
     // The desktop as seen by a screen about to be placed.
-    virtual Placement placement(Screen &screen) = 0;
+    virtual Placement placement(const Screen &screen) = 0;
     // Map the window (at `at` when given), bring it to the top, activate it
     // and give the keyboard focus to `focus` (or to the window itself).
-    virtual void showWindow(Screen &screen, std::optional<Point> at, const Element *focus) = 0;
-    virtual void raiseWindow(Screen &screen, const Element *focus) = 0;
-    virtual void hideWindow(Screen &screen) = 0;
+    virtual void showWindow(const Screen &screen, std::optional<Point> at, const Element *focus) = 0;
+    virtual void raiseWindow(const Screen &screen, const Element *focus) = 0;
+    virtual void hideWindow(const Screen &screen) = 0;
     // The main window was closed: end the event loop.
     virtual void quit() = 0;
     // Width and height of one line of text in a font.

@@ -16,7 +16,7 @@ void Lesson::build(const std::vector<Builder> &builders)
     for (const auto &make : builders) {
         screens_.push_back(make(*this));
         Screen &s = *screens_.back();
-        host_.screenBuilt(s); // window, elements and pictures
+        host_.screenBuilt(s, s); // window, elements and pictures
         s.openSounds();
     }
 }
@@ -53,47 +53,28 @@ void Lesson::closeScreen(Screen &screen)
         host_.quit();
         return;
     }
-    if (!screen.visible_)
+    if (!screen.isVisible())
         return;
-    screen.visible_ = false;
-    host_.hideWindow(screen);
+    screen.disappear();
     // The title screen stays open underneath and becomes the active window.
     active_ = mainWindow();
 }
 
 void Lesson::showScreen(Screen &screen)
 {
-    if (screen.visible_) {
-        activate(screen);
-        host_.raiseWindow(screen, screen.focus_);
+    if (screen.isVisible()) {
+        active_ = &screen;
+        screen.comeToTop();
         return;
     }
     std::optional<Point> at;
-    if (!screen.position_) {
+    if (!screen.isPlaced()) {
         const Placement p = host_.placement(screen);
         at = &screen == mainWindow() ? centreTitleScreen(p.workArea, p.desktopOrigin, p.window)
                                      : centreOnWorkArea(p.workArea, p.window);
-        screen.position_ = at;
-    }
-    screen.visible_ = true;
-    activate(screen);
-    screen.FormShow();
-    host_.showWindow(screen, at, screen.focus_);
-}
-
-void Lesson::activate(Screen &screen)
-{
-    // The first element that can take the focus gets it at the first
-    // activation and keeps it afterwards.
-    if (!screen.focusChosen_) {
-        for (const auto &e : screen.elements_)
-            if (e.takesFocus()) {
-                screen.focus_ = &e;
-                break;
-            }
-        screen.focusChosen_ = true;
     }
     active_ = &screen;
+    screen.appear(at);
 }
 
 } // namespace dulbet

@@ -46,7 +46,6 @@ public:
     void showScreen(Screen &screen);
 
 private:
-    void activate(Screen &screen);
     Host &host_;
     SoundSystem &sounds_;
     std::string soundFolder_;

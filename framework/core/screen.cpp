@@ -40,16 +40,13 @@ void SoundElement::play()
 Screen::Screen(Lesson &lesson, ScreenLayout layout) : lesson_(lesson), layout_(std::move(layout))
 {
     elements_.reserve(layout_.elements.size());
-    for (const auto &e : layout_.elements) {
+    for (const auto &e : layout_.elements)
         elements_.emplace_back(e);
-        if (e.kind == Kind::Sound)
-            elements_.back().sound = std::make_unique<SoundElement>();
-    }
 }
 
 Screen::~Screen() = default;
 
-Element &Screen::element(std::string_view name)
+Element &Screen::changeable(std::string_view name)
 {
     return const_cast<Element &>(std::as_const(*this).element(name));
 }
@@ -60,6 +57,33 @@ const Element &Screen::element(std::string_view name) const
         if (e.name() == name)
             return e;
     throw std::out_of_range("no element " + std::string(name) + " on " + instanceName());
+}
+
+namespace {
+
+// What each kind of step is called; the numbered ones take the step's place
+// among its kind and how many of its kind there are.
+struct StepName {
+    StepKind kind;
+    Text name;
+    bool numbered;
+};
+constexpr StepName stepNames[] = {
+    {StepKind::Title, DULBET_TRANSLATE_NOOP("Accessible", "title"), false},
+    {StepKind::Vocabulary, DULBET_TRANSLATE_NOOP("Accessible", "vocabulary %1 of %2"), true},
+    {StepKind::PictureQuiz, DULBET_TRANSLATE_NOOP("Accessible", "picture quiz %1 of %2"), true},
+    {StepKind::Question, DULBET_TRANSLATE_NOOP("Accessible", "question %1 of %2"), true},
+    {StepKind::Sentence, DULBET_TRANSLATE_NOOP("Accessible", "sentence %1 of %2"), true},
+};
+
+} // namespace
+
+Phrase Step::name() const
+{
+    for (const auto &s : stepNames)
+        if (s.kind == kind)
+            return s.numbered ? Phrase{s.name, {index, count}} : Phrase{s.name, {}};
+    return {};
 }
 
 Step Screen::step() const
@@ -74,44 +98,88 @@ Step Screen::step() const
     return step;
 }
 
+std::vector<Text> Screen::verdict() const
+{
+    std::vector<Text> said;
+    for (const auto &e : elements_)
+        if (e.isBadge() && e.isVisible())
+            said.push_back(e.meaning());
+    return said;
+}
+
 void Screen::click(std::string_view name)
 {
-    Element &e = element(name);
-    if (e.visible && e.clickable() && e.click)
-        e.click();
+    Element &e = changeable(name);
+    if (e.isVisible() && e.hasAction())
+        e.runAction();
 }
 
 void Screen::closeBox() { lesson_.closeScreen(*this); }
 
+void Screen::moved(Point p)
+{
+    if (position_)
+        position_ = p;
+}
+
+void Screen::appear(std::optional<Point> at)
+{
+    if (at)
+        position_ = at;
+    visible_ = true;
+    chooseFocus();
+    FormShow();
+    lesson_.host().showWindow(*this, at, focus_);
+}
+
+void Screen::comeToTop() { lesson_.host().raiseWindow(*this, focus_); }
+
+void Screen::disappear()
+{
+    visible_ = false;
+    lesson_.host().hideWindow(*this);
+}
+
+void Screen::chooseFocus()
+{
+    // The first element that can take the focus gets it at the first
+    // activation and keeps it afterwards.
+    if (std::exchange(focusChosen_, true))
+        return;
+    for (const auto &e : elements_)
+        if (e.takesFocus()) {
+            focus_ = &e;
+            break;
+        }
+}
+
 void Screen::openSounds()
 {
     for (auto &e : elements_)
-        if (e.sound)
-            e.sound->open(lesson_.sounds(), lesson_.soundFolder() + e.layout.soundFile);
+        if (SoundElement *sound = e.sound())
+            sound->open(lesson_.sounds(), lesson_.soundFolder() + e.layout().soundFile);
 }
 
 void Screen::closeSounds()
 {
     for (auto &e : elements_)
-        if (e.sound)
-            e.sound->close();
+        if (SoundElement *sound = e.sound())
+            sound->close();
 }
 
 void Screen::setVisible(std::string_view name, bool visible)
 {
-    Element &e = element(name);
-    e.visible = visible;
+    Element &e = changeable(name);
+    e.setVisible(visible);
     lesson_.host().elementChanged(*this, e);
 }
 
 void Screen::setCaption(std::string_view name, std::string text)
 {
-    Element &e = element(name);
-    const Font &font = e.layout.font.family.empty() ? layout_.font : e.layout.font;
+    Element &e = changeable(name);
+    const Font &font = e.layout().font.family.empty() ? layout_.font : e.layout().font;
     const Size size = lesson_.host().textSize(font, text);
-    e.text = std::move(text);
-    e.rect.width = size.width;
-    e.rect.height = size.height;
+    e.setCaption(std::move(text), size);
     lesson_.host().elementChanged(*this, e);
 }
 
@@ -119,7 +187,7 @@ void Screen::close() { lesson_.closeScreen(*this); }
 
 void Screen::show(int screen) { lesson_.showScreen(lesson_.screen(screen)); }
 
-void Screen::play(std::string_view name) { element(name).sound->play(); }
+void Screen::play(std::string_view name) { changeable(name).sound()->play(); }
 
 void Screen::navigate(int target)
 {

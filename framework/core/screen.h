@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/core/element.h"
+#include "framework/core/host.h"
+#include "framework/core/text.h"
 
 namespace dulbet {
 
@@ -24,6 +26,9 @@ struct Step {
     StepKind kind = StepKind::None;
     int index = 0;
     int count = 0;
+    // What the step is called for whoever cannot see the screen: "title",
+    // "vocabulary 3 of 9"; empty for a screen of no kind.
+    Phrase name() const;
     friend bool operator==(const Step &, const Step &) = default;
 };
 
@@ -40,7 +45,11 @@ std::string twoDigits(int number);
 // "zbpn0301" from ("pn", 3, 1).
 std::string elementName(std::string_view kindCode, int screen, int element);
 
-class Screen {
+// A screen holds its elements and its window's state. The window system reads
+// them through const access and reports the learner's acts through the
+// screen's input; the screen's actions change them only through the operations
+// below, each of which tells the window system.
+class Screen : public ScreenInput {
 public:
     Screen(Lesson &lesson, ScreenLayout layout);
     virtual ~Screen();
@@ -54,34 +63,41 @@ public:
     Frame frame() const { return layout_.frame; }
     const Font &font() const { return layout_.font; }
 
-    std::vector<Element> &elements() { return elements_; }
     const std::vector<Element> &elements() const { return elements_; }
-    Element &element(std::string_view name);
     const Element &element(std::string_view name) const;
 
     bool isVisible() const { return visible_; }
     bool isPlaced() const { return position_.has_value(); }
     std::optional<Point> position() const { return position_; }
-    // The learner moved the window.
-    void moved(Point p) { if (position_) position_ = p; }
     // Which kind of step this screen is, and its place among its kind.
     virtual StepKind stepKind() const { return StepKind::None; }
     Step step() const;
+    // What the badges shown say, in creation order: empty until an answer is
+    // judged.
+    std::vector<Text> verdict() const;
     // The element that holds the keyboard focus once the screen is active.
     const Element *focusElement() const { return focus_; }
 
     // Delivered by the window system.
-    void click(std::string_view name);
-    void closeBox();
+    void click(std::string_view name) override;
+    void closeBox() override;
+    void moved(Point p) override;
+
+    // The screen's own part in the lesson's show screen and close screen
+    // (an action asks for those by show() and close()): going from hidden to
+    // visible, placed at `at` on the first showing; coming to the top while
+    // visible; going hidden. Each tells the window system.
+    void appear(std::optional<Point> at);
+    void comeToTop();
+    void disappear();
 
     // Opens the sound elements; throws EMCIDeviceError.
     void openSounds();
     void closeSounds();
 
+protected:
     // Runs each time the screen goes from hidden to visible.
     virtual void FormShow() {}
-
-protected:
     // The operations a screen's actions are made of.
     void setVisible(std::string_view name, bool visible);
     void setCaption(std::string_view name, std::string text);
@@ -93,7 +109,7 @@ protected:
     // Binds an element's click to an action of this screen.
     template <class S> void onClick(std::string_view name, void (S::*action)())
     {
-        element(name).click = [this, action] { (static_cast<S *>(this)->*action)(); };
+        changeable(name).setAction([this, action] { (static_cast<S *>(this)->*action)(); });
     }
     std::string name(std::string_view kindCode, int element) const
     {
@@ -101,7 +117,8 @@ protected:
     }
 
 private:
-    friend class Lesson;
+    Element &changeable(std::string_view name);
+    void chooseFocus();
     Lesson &lesson_;
     ScreenLayout layout_;
     std::vector<Element> elements_;

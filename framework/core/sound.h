@@ -16,6 +16,12 @@ public:
     static constexpr const char *kindName = "EMCIDeviceError";
 };
 
+// The message of a sound file that cannot be opened, as the lesson shows it.
+inline std::string cannotOpen(const std::string &path, const std::string &reason)
+{
+    return "Cannot open \"" + path + "\": " + reason;
+}
+
 // One opened clip. Positions and the length are in sample frames.
 class SoundDevice {
 public:

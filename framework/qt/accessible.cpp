@@ -16,74 +16,25 @@ namespace dulbet {
 
 namespace {
 
-// Every English text below is looked up in this translation context.
-constexpr char context[] = "Accessible";
-
-QString translated(const char *english) { return QCoreApplication::translate(context, english); }
-
-// What a picture shows, in a few English words. A picture in a quiz asks
-// for its Esperanto word, so the words here never give that word away.
-struct PictureName {
-    Picture picture;
-    const char *name;
-};
-constexpr PictureName pictureNames[] = {
-    {Picture::Star, QT_TRANSLATE_NOOP("Accessible", "a green star")},
-    {Picture::Lion, QT_TRANSLATE_NOOP("Accessible", "a lion")},
-    {Picture::Elephant, QT_TRANSLATE_NOOP("Accessible", "an elephant")},
-    {Picture::Mouse, QT_TRANSLATE_NOOP("Accessible", "a mouse")},
-    {Picture::Leopard, QT_TRANSLATE_NOOP("Accessible", "a leopard")},
-    {Picture::Turtle, QT_TRANSLATE_NOOP("Accessible", "a tortoise")},
-    {Picture::Speaker, QT_TRANSLATE_NOOP("Accessible", "listen to the word")},
-    {Picture::ThumbsUp, QT_TRANSLATE_NOOP("Accessible", "right")},
-    {Picture::ThumbsDown, QT_TRANSLATE_NOOP("Accessible", "wrong")},
-};
-
-// Captions that are signs, not words: a listener hears what they stand for.
-struct SignName {
-    const char *caption;
-    const char *name;
-};
-constexpr SignName signNames[] = {
-    {"<", QT_TRANSLATE_NOOP("Accessible", "back")},
-    {">", QT_TRANSLATE_NOOP("Accessible", "forward")},
-    {".", QT_TRANSLATE_NOOP("Accessible", "check")},
-};
-
-QString pictureName(Picture picture)
+// A text the lesson carries, in the program's language.
+QString translated(const Text &text)
 {
-    for (const auto &p : pictureNames)
-        if (p.picture == picture)
-            return translated(p.name);
-    return {};
+    return text ? QCoreApplication::translate(text.context, text.source) : QString();
 }
 
-bool isBadge(Picture picture) { return picture == Picture::ThumbsUp || picture == Picture::ThumbsDown; }
-
-QString stepText(const Step &step)
+QString translated(const Phrase &phrase)
 {
-    switch (step.kind) {
-    case StepKind::None:
-        break;
-    case StepKind::Title:
-        return translated(QT_TRANSLATE_NOOP("Accessible", "title"));
-    case StepKind::Vocabulary:
-        return translated(QT_TRANSLATE_NOOP("Accessible", "vocabulary %1 of %2")).arg(step.index).arg(step.count);
-    case StepKind::PictureQuiz:
-        return translated(QT_TRANSLATE_NOOP("Accessible", "picture quiz %1 of %2")).arg(step.index).arg(step.count);
-    case StepKind::Question:
-        return translated(QT_TRANSLATE_NOOP("Accessible", "question %1 of %2")).arg(step.index).arg(step.count);
-    case StepKind::Sentence:
-        return translated(QT_TRANSLATE_NOOP("Accessible", "sentence %1 of %2")).arg(step.index).arg(step.count);
-    }
-    return {};
+    QString s = translated(phrase.text);
+    for (int n : phrase.numbers)
+        s = s.arg(n);
+    return s;
 }
 
 // The lesson's element that a widget draws; none while its window is being
 // taken down.
 const Element *elementOf(const QWidget *w)
 {
-    auto *window = dynamic_cast<ScreenWindow *>(w->window());
+    auto *window = dynamic_cast<const ScreenWindow *>(w->window());
     if (!window || window == w)
         return nullptr;
     const std::string name = w->objectName().toStdString();
@@ -93,8 +44,20 @@ const Element *elementOf(const QWidget *w)
     return nullptr;
 }
 
-// One line of Esperanto text, read only. Text attributes are how AT-SPI
-// tells a screen reader the language of a run of text.
+// Text attributes are how AT-SPI tells a screen reader the language of a run
+// of text: all of a lesson's text is one run of Esperanto.
+QString esperantoRun(int offset, int characterCount, int *startOffset, int *endOffset)
+{
+    if (offset < 0 || offset >= characterCount) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    *startOffset = 0;
+    *endOffset = characterCount;
+    return QStringLiteral("language:eo;");
+}
+
+// One line of Esperanto text, read only.
 class EsperantoText : public QAccessibleTextInterface {
 public:
     explicit EsperantoText(Qt::Alignment alignment) : alignment_(alignment) {}
@@ -132,13 +95,7 @@ public:
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        if (offset < 0 || offset >= characterCount()) {
-            *startOffset = *endOffset = -1;
-            return {};
-        }
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return QStringLiteral("language:eo;");
+        return esperantoRun(offset, characterCount(), startOffset, endOffset);
     }
 
 protected:
@@ -160,7 +117,9 @@ private:
 // as the mouse's. Nothing takes the focus, so the caret stays where it is.
 class Pressable : public QAccessibleWidget {
 public:
-    using QAccessibleWidget::QAccessibleWidget;
+    Pressable(Clickable *clickable, QAccessible::Role role) : QAccessibleWidget(clickable, role), clickable_(clickable)
+    {
+    }
 
     QStringList actionNames() const override
     {
@@ -170,51 +129,59 @@ public:
     {
         // A hidden element, or one on a hidden screen, cannot be clicked.
         if (action == pressAction() && widget()->isVisible())
-            static_cast<Clickable *>(widget())->click();
+            clickable_->click();
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    Clickable *clickable_; // the widget itself
 };
 
+// A panel reads as its caption, or, where the caption is a sign, as what the
+// sign stands for; only a caption read as itself is Esperanto text.
 class PanelAccessible : public Pressable, public EsperantoText {
 public:
     explicit PanelAccessible(PanelButton *panel)
-        : Pressable(panel, QAccessible::Button), EsperantoText(Qt::AlignCenter)
+        : Pressable(panel, QAccessible::Button), EsperantoText(Qt::AlignCenter), panel_(panel)
     {
     }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? panelName(panel()->caption()) : Pressable::text(t);
+        if (t != QAccessible::Name)
+            return Pressable::text(t);
+        const Element *e = elementOf(panel_);
+        return e && e->meaning() ? translated(e->meaning()) : panel_->caption();
     }
     void *interface_cast(QAccessible::InterfaceType t) override
     {
-        bool esperanto = false;
-        panelName(panel()->caption(), &esperanto);
-        if (t == QAccessible::TextInterface)
-            return esperanto ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
+        if (t == QAccessible::TextInterface) {
+            const Element *e = elementOf(panel_);
+            return e && e->isEsperanto() ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
+        }
         return Pressable::interface_cast(t);
     }
     using EsperantoText::text;
 
 protected:
-    QString line() const override { return panel()->caption(); }
-    const QWidget *owner() const override { return widget(); }
+    QString line() const override { return panel_->caption(); }
+    const QWidget *owner() const override { return panel_; }
 
 private:
-    const PanelButton *panel() const { return static_cast<const PanelButton *>(widget()); }
+    const PanelButton *panel_; // the widget itself
 };
 
 // A picture is an image named by what it shows; the speaker, the one picture
 // that answers a click, is a button.
 class PictureAccessible : public Pressable, public QAccessibleImageInterface {
 public:
-    explicit PictureAccessible(PictureBox *box) : Pressable(box, QAccessible::Graphic) {}
+    explicit PictureAccessible(PictureBox *box) : Pressable(box, QAccessible::Graphic), box_(box) {}
 
     QAccessible::Role role() const override { return isButton() ? QAccessible::Button : QAccessible::Graphic; }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
-            const Element *e = elementOf(widget());
-            return e ? pictureName(e->layout.picture) : QString();
+            const Element *e = elementOf(box_);
+            return e ? translated(e->meaning()) : QString();
         }
         return Pressable::text(t);
     }
@@ -232,30 +199,30 @@ public:
     }
 
     QString imageDescription() const override { return text(QAccessible::Name); }
-    QSize imageSize() const override { return static_cast<const PictureBox *>(widget())->drawnSize(); }
+    QSize imageSize() const override { return box_->drawnSize(); }
     QPoint imagePosition() const override { return widget()->mapToGlobal(QPoint(0, 0)); }
 
 private:
     bool isButton() const
     {
-        const Element *e = elementOf(widget());
-        return e && e->clickable() && e->click;
+        const Element *e = elementOf(box_);
+        return e && e->hasAction();
     }
+    const PictureBox *box_; // the widget itself
 };
 
-// A label reads its current caption. Once its screen is judged, the badge's
-// verdict is the description of the sentence label, the one there from the
-// start (the model sentence only appears with a wrong verdict).
+// A label reads its current caption; the one that tells its screen's verdict
+// has the verdict for its description.
 class LabelAccessible : public QAccessibleWidget, public EsperantoText {
 public:
     explicit LabelAccessible(TextLabel *label)
-        : QAccessibleWidget(label, QAccessible::StaticText), EsperantoText(Qt::AlignLeft)
+        : QAccessibleWidget(label, QAccessible::StaticText), EsperantoText(Qt::AlignLeft), label_(label)
     {
     }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return label()->caption();
+            return label_->caption();
         if (t == QAccessible::Description)
             return verdict();
         return QAccessibleWidget::text(t);
@@ -269,23 +236,22 @@ public:
     using EsperantoText::text;
 
 protected:
-    QString line() const override { return label()->caption(); }
-    const QWidget *owner() const override { return widget(); }
+    QString line() const override { return label_->caption(); }
+    const QWidget *owner() const override { return label_; }
 
 private:
-    const TextLabel *label() const { return static_cast<const TextLabel *>(widget()); }
     QString verdict() const
     {
-        auto *window = dynamic_cast<ScreenWindow *>(widget()->window());
-        const Element *self = elementOf(widget());
-        if (!window || !self || !self->layout.visible)
+        auto *window = dynamic_cast<const ScreenWindow *>(label_->window());
+        const Element *self = elementOf(label_);
+        if (!window || !self || !self->tellsVerdict())
             return {};
-        QStringList shown;
-        for (const auto &e : window->screen().elements())
-            if (e.kind() == Kind::PictureBox && isBadge(e.layout.picture) && e.visible)
-                shown << pictureName(e.layout.picture);
-        return shown.join(QStringLiteral(", "));
+        QStringList said;
+        for (const Text &t : window->screen().verdict())
+            said << translated(t);
+        return said.join(QStringLiteral(", "));
     }
+    const TextLabel *label_; // the widget itself
 };
 
 // A text box is the editable text area it is, and its lines are Esperanto.
@@ -361,13 +327,7 @@ public:
     void scrollToSubstring(int, int) override {} // the box never scrolls
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        if (offset < 0 || offset >= characterCount()) {
-            *startOffset = *endOffset = -1;
-            return {};
-        }
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return QStringLiteral("language:eo;");
+        return esperantoRun(offset, characterCount(), startOffset, endOffset);
     }
 
     void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
@@ -400,8 +360,8 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Description) {
-            auto *window = dynamic_cast<ScreenWindow *>(widget());
-            return window ? stepText(window->screen().step()) : QString();
+            auto *window = dynamic_cast<const ScreenWindow *>(widget());
+            return window ? translated(window->screen().step().name()) : QString();
         }
         return QAccessibleWidget::text(t);
     }
@@ -426,19 +386,6 @@ QAccessibleInterface *lessonInterface(const QString &, QObject *object)
 
 } // namespace
 
-QString panelName(const QString &caption, bool *esperanto)
-{
-    for (const auto &sign : signNames)
-        if (caption == QLatin1String(sign.caption)) {
-            if (esperanto)
-                *esperanto = false;
-            return translated(sign.name);
-        }
-    if (esperanto)
-        *esperanto = true;
-    return caption;
-}
-
 void installAccessibility()
 {
     static bool installed = false;
@@ -446,23 +393,23 @@ void installAccessibility()
         QAccessible::installFactory(lessonInterface);
 }
 
-void accessibleCaptionChanged(QWidget *label, const QString &before)
+void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after)
 {
     if (!QAccessible::isActive())
         return;
     QAccessibleEvent name(label, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name);
-    QAccessibleTextUpdateEvent text(label, 0, before, static_cast<TextLabel *>(label)->caption());
+    QAccessibleTextUpdateEvent text(label, 0, before, after);
     QAccessible::updateAccessibility(&text);
 }
 
-void accessibleElementShown(ScreenWindow &window, const Element &element)
+void accessibleElementShown(const ScreenWindow &window, const Element &element)
 {
-    if (!QAccessible::isActive() || element.kind() != Kind::PictureBox || !isBadge(element.layout.picture))
+    if (!QAccessible::isActive() || !element.isBadge())
         return;
-    // The screen is judged: its labels say the verdict.
+    // The screen is judged: the label that tells its verdict has a new description.
     for (const auto &e : window.screen().elements())
-        if (e.kind() == Kind::Label && e.layout.visible)
+        if (e.tellsVerdict())
             if (QWidget *w = window.widgetFor(e)) {
                 QAccessibleEvent ev(w, QAccessible::DescriptionChanged);
                 QAccessible::updateAccessibility(&ev);

@@ -1,6 +1,8 @@
 #pragma once
 // The lesson as assistive technology (a screen reader, switch access) meets
-// it: roles, names, actions and change events of the screens and their elements.
+// it: what the lesson says its screens and elements are (their step, what a
+// picture shows, what a sign stands for, the verdict) put into Qt's terms of
+// roles, names, descriptions, actions and change events.
 #include <QString>
 
 class QWidget;
@@ -8,20 +10,15 @@ class QWidget;
 namespace dulbet {
 
 class ScreenWindow;
-struct Element;
+class Element;
 
 // Makes the lesson's windows and elements known to Qt's accessibility; once
 // per program, before the first window is built.
 void installAccessibility();
 
-// A label's caption changed from `before` to its current one.
-void accessibleCaptionChanged(QWidget *label, const QString &before);
+// A label's caption changed from `before` to `after`.
+void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after);
 // An element of a screen has just been shown.
-void accessibleElementShown(ScreenWindow &window, const Element &element);
-
-// The English name a panel's caption reads as, and whether the caption is
-// Esperanto (a word or a word piece) rather than a sign that stands for an
-// English word.
-QString panelName(const QString &caption, bool *esperanto = nullptr);
+void accessibleElementShown(const ScreenWindow &window, const Element &element);
 
 } // namespace dulbet

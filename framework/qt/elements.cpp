@@ -150,7 +150,7 @@ void TextLabel::setCaption(const QString &caption)
     const QString before = std::exchange(caption_, caption);
     update();
     if (before != caption_)
-        accessibleCaptionChanged(this, before);
+        accessibleCaptionChanged(this, before, caption_);
 }
 
 void TextLabel::paintEvent(QPaintEvent *)

@@ -1,7 +1,10 @@
 #include "framework/qt/platform.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <cstring>
+
+#include "framework/qt/language.h"
 
 namespace dulbet {
 
@@ -22,7 +25,29 @@ static const char *qtOption(int argc, const char *const *argv, const char *name)
     return value;
 }
 
-PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformEnvironment &env)
+// What the terminal is told when there is no display to show the lesson on.
+static const char noDisplay[] = QT_TRANSLATE_NOOP("Display", "cannot open the display (DISPLAY is not set)");
+static const char unreachable[] = QT_TRANSLATE_NOOP("Display", "cannot open the display \"%1\"");
+static const char onlyWayland[] = QT_TRANSLATE_NOOP(
+    "Display", "the lesson needs X11 or XWayland, but this session has only the Wayland display \"%1\" "
+               "(DISPLAY is not set)");
+
+// One line for the terminal, after the program's name.
+static std::string line(const Language &language, const char *text, const char *argument = nullptr)
+{
+    QString said = language.translation("Display", text);
+    if (argument)
+        said = said.arg(QString::fromLocal8Bit(argument));
+    return "dulbet: " + said.toStdString();
+}
+
+std::string cannotOpenDisplay(const char *display, const Language &language)
+{
+    return isSet(display) ? line(language, unreachable, display) : line(language, noDisplay);
+}
+
+PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformEnvironment &env,
+                              const Language &language)
 {
     PlatformChoice choice;
     const char *option = qtOption(argc, argv, "platform");
@@ -37,13 +62,9 @@ PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformE
     }
     choice.platform = "xcb";
     choice.checkDisplay = true;
-    if (!displayOption && !isSet(env.display)) {
-        if (isSet(env.waylandDisplay))
-            choice.error = std::string("dulbet: the lesson needs X11 or XWayland, but this session has only the Wayland display \"") +
-                           env.waylandDisplay + "\" (DISPLAY is not set)";
-        else
-            choice.error = "dulbet: cannot open the display (DISPLAY is not set)";
-    }
+    if (!displayOption && !isSet(env.display))
+        choice.error = isSet(env.waylandDisplay) ? line(language, onlyWayland, env.waylandDisplay)
+                                                 : cannotOpenDisplay(nullptr, language);
     return choice;
 }
 

@@ -8,6 +8,8 @@
 
 namespace dulbet {
 
+class Language;
+
 struct PlatformChoice {
     // The platform to ask Qt for; empty when the user's own choice stands.
     std::string platform;
@@ -15,7 +17,8 @@ struct PlatformChoice {
     // meaningful when checkDisplay is set.
     std::string display;
     bool checkDisplay = false;
-    // Set when the lesson cannot start at all: the one line to print.
+    // Set when the lesson cannot start at all: the one line to print, in
+    // the language given.
     std::string error;
 };
 
@@ -25,7 +28,12 @@ struct PlatformEnvironment {
     const char *waylandDisplay = nullptr; // WAYLAND_DISPLAY
 };
 
-PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformEnvironment &env);
+PlatformChoice choosePlatform(int argc, const char *const *argv, const PlatformEnvironment &env,
+                              const Language &language);
+
+// The line that says the X display cannot be opened: the one named, or
+// $DISPLAY when that is null; DISPLAY may be unset.
+std::string cannotOpenDisplay(const char *display, const Language &language);
 
 // The environment of this process.
 PlatformEnvironment processEnvironment();

@@ -45,54 +45,55 @@ QtHost::QtHost(PictureSource pictures) : pictures_(std::move(pictures)) { instal
 
 QtHost::~QtHost()
 {
-    if (main_)
-        destroyWindow(main_.get());
+    // Every other window is the title screen's Qt child: the last made goes first.
+    while (!slots_.empty())
+        slots_.pop_back();
 }
 
-ScreenWindow *QtHost::made(const Screen &screen) const
+QtHost::Slot *QtHost::slotOf(const Screen &screen)
 {
-    auto it = windows_.find(&screen);
-    return it == windows_.end() ? nullptr : it->second;
+    auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.screen == &screen; });
+    return it == slots_.end() ? nullptr : &*it;
+}
+
+ScreenWindow *QtHost::made(const Screen &screen)
+{
+    const Slot *slot = slotOf(screen);
+    return slot ? slot->window.get() : nullptr;
 }
 
 ScreenWindow *QtHost::window(const Screen &screen)
 {
-    if (ScreenWindow *w = made(screen))
-        return w;
-    auto it = std::find(unmade_.begin(), unmade_.end(), &screen);
-    if (it == unmade_.end())
+    Slot *slot = slotOf(screen);
+    if (!slot)
         return nullptr;
-    Screen &s = **it;
-    unmade_.erase(it);
-    return make(s);
+    if (!slot->window)
+        make(*slot);
+    return slot->window.get();
 }
 
-ScreenWindow *QtHost::make(Screen &screen)
+void QtHost::make(Slot &slot)
 {
-    // Every screen but the first is owned by it: kept above it, no taskbar entry.
-    auto *w = new ScreenWindow(screen, main_.get(), pictures_);
-    windows_.emplace(&screen, w);
-    // Its X window is made now, in a turn of the event loop of its own, so
-    // that its first show only maps it, as every later show does.
-    w->winId();
-    learnFrame(screen.frame(), w);
-    return w;
+    ScreenWindow *owner = &slot == &slots_.front() ? nullptr : slots_.front().window.get();
+    slot.window = std::make_unique<ScreenWindow>(*slot.screen, *slot.input, owner, pictures_);
+    // An owned screen's X window is made now, in a turn of the event loop of
+    // its own, so that its first show only maps it, as every later show does.
+    if (owner)
+        slot.window->winId();
+    // For the title screen: the window manager works out its frame while the
+    // other screens are built; it is needed to centre the title screen.
+    learnFrame(slot.screen->frame(), slot.window.get());
 }
 
-void QtHost::screenBuilt(Screen &screen)
+void QtHost::screenBuilt(const Screen &screen, ScreenInput &input)
 {
+    slots_.push_back({&screen, &input, nullptr, {}, {}});
     // The title screen's window comes at once; nothing else is needed before
     // it is painted.
-    if (main_) {
-        unmade_.push_back(&screen);
+    if (slots_.size() > 1)
         return;
-    }
-    main_ = std::make_unique<ScreenWindow>(screen, nullptr, pictures_);
-    windows_.emplace(&screen, main_.get());
-    // The window manager works out the title screen's frame while the other
-    // screens are built; it is needed to centre the title screen.
-    learnFrame(screen.frame(), main_.get());
-    new AfterFirstPaint(main_.get(), [this] {
+    make(slots_.front());
+    new AfterFirstPaint(slots_.front().window.get(), [this] {
         if (titlePainted_)
             std::exchange(titlePainted_, nullptr)();
         makeNextLater();
@@ -101,52 +102,37 @@ void QtHost::screenBuilt(Screen &screen)
 
 void QtHost::makeNextLater()
 {
-    if (unmade_.empty())
+    auto next = std::find_if(slots_.begin(), slots_.end(), [](const Slot &s) { return !s.window; });
+    if (next == slots_.end())
         return;
-    Screen &next = *unmade_.front();
-    unmade_.erase(unmade_.begin());
-    make(next);
-    QTimer::singleShot(0, main_.get(), [this] { makeNextLater(); });
+    make(*next);
+    QTimer::singleShot(0, slots_.front().window.get(), [this] { makeNextLater(); });
 }
 
-void QtHost::screenDestroyed(Screen &screen)
+void QtHost::screenDestroyed(const Screen &screen)
 {
-    margins_.erase(&screen);
-    leftAt_.erase(&screen);
-    std::erase(unmade_, &screen);
-    if (ScreenWindow *w = made(screen))
-        destroyWindow(w);
+    // The title screen's window takes the others with it; those not made yet
+    // never will be.
+    if (!slots_.empty() && slots_.front().screen == &screen)
+        while (slots_.size() > 1)
+            slots_.pop_back();
+    std::erase_if(slots_, [&](const Slot &s) { return s.screen == &screen; });
 }
 
-void QtHost::destroyWindow(ScreenWindow *w)
-{
-    if (w == main_.get()) {
-        // Owned windows go before their owner; those not made yet never will be.
-        unmade_.clear();
-        while (windows_.size() > 1)
-            destroyWindow(std::find_if(windows_.begin(), windows_.end(), [&](auto &p) { return p.second != w; })->second);
-        windows_.clear();
-        main_.reset();
-        return;
-    }
-    windows_.erase(&w->screen());
-    delete w; // leaves its owner's children
-}
-
-void QtHost::elementChanged(Screen &screen, const Element &element)
+void QtHost::elementChanged(const Screen &screen, const Element &element)
 {
     // A window not made yet draws the element as it is when it is made.
     if (ScreenWindow *w = made(screen))
         w->update(element);
 }
 
-Placement QtHost::placement(Screen &screen)
+Placement QtHost::placement(const Screen &screen)
 {
     ScreenWindow *w = window(screen);
     QWidget *active = QApplication::activeWindow();
     QScreen *monitor = active ? active->screen() : QGuiApplication::primaryScreen();
     const QMargins frame = this->frame(screen.frame(), w);
-    margins_[&screen] = frame;
+    slotOf(screen)->frame = frame;
     const QRect work = monitor ? monitor->availableGeometry() : QRect(0, 0, 1024, 768);
     const QPoint origin = monitor ? monitor->virtualGeometry().topLeft() : QPoint();
     const QSize size = w->size().grownBy(frame);
@@ -162,7 +148,8 @@ void QtHost::learnFrame(Frame kind, QWidget *window)
         return;
     // A stand-in the manager frames in place of the window hides behind the
     // title screen once that is up.
-    const QWidget *beneath = main_ && main_->isVisible() ? main_.get() : nullptr;
+    const QWidget *title = slots_.front().window.get();
+    const QWidget *beneath = title && title->isVisible() ? title : nullptr;
     frameExtents_.ask(window, beneath, std::chrono::milliseconds(2000), [this, kind](std::optional<QMargins> m) {
         learning_.erase(kind);
         if (m)
@@ -179,25 +166,26 @@ QMargins QtHost::frame(Frame kind, QWidget *window)
     return known != frames_.end() ? known->second : QMargins();
 }
 
-void QtHost::showWindow(Screen &screen, std::optional<Point> at, const Element *focus)
+void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Element *focus)
 {
     ScreenWindow *w = window(screen);
+    const Slot &slot = *slotOf(screen);
     if (at) {
         // The position is the frame's; the window system places the client area.
-        const QMargins m = margins_[&screen];
+        const QMargins m = slot.frame;
         w->setGeometry(QRect(QPoint(at->x + m.left(), at->y + m.top()), w->size()));
-    } else if (auto it = leftAt_.find(&screen); it != leftAt_.end()) {
+    } else if (slot.leftAt) {
         // Back where it was left. Some window managers (Mutter, Metacity) put
         // a withdrawn window's client where its frame stood, whatever its
         // gravity says; left alone, Qt would map it there and every showing
         // would lift the screen by the height of its title bar.
-        w->setGeometry(QRect(it->second, w->size()));
+        w->setGeometry(QRect(*slot.leftAt, w->size()));
     }
     w->show();
     activate(w, focus);
 }
 
-void QtHost::raiseWindow(Screen &screen, const Element *focus) { activate(window(screen), focus); }
+void QtHost::raiseWindow(const Screen &screen, const Element *focus) { activate(window(screen), focus); }
 
 void QtHost::activate(ScreenWindow *w, const Element *focus)
 {
@@ -209,11 +197,11 @@ void QtHost::activate(ScreenWindow *w, const Element *focus)
         w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void QtHost::hideWindow(Screen &screen)
+void QtHost::hideWindow(const Screen &screen)
 {
     ScreenWindow *w = window(screen);
     // Where the client area stands, frame and all, as the window manager left it.
-    leftAt_[&screen] = w->geometry().topLeft();
+    slotOf(screen)->leftAt = w->geometry().topLeft();
     w->hide();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The lesson's window system, made of Qt widgets.
 #include <QMargins>
+#include <QPoint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -21,13 +23,13 @@ public:
     QtHost &operator=(const QtHost &) = delete;
     ~QtHost() override;
 
-    void screenBuilt(Screen &screen) override;
-    void screenDestroyed(Screen &screen) override;
-    void elementChanged(Screen &screen, const Element &element) override;
-    Placement placement(Screen &screen) override;
-    void showWindow(Screen &screen, std::optional<Point> at, const Element *focus) override;
-    void raiseWindow(Screen &screen, const Element *focus) override;
-    void hideWindow(Screen &screen) override;
+    void screenBuilt(const Screen &screen, ScreenInput &input) override;
+    void screenDestroyed(const Screen &screen) override;
+    void elementChanged(const Screen &screen, const Element &element) override;
+    Placement placement(const Screen &screen) override;
+    void showWindow(const Screen &screen, std::optional<Point> at, const Element *focus) override;
+    void raiseWindow(const Screen &screen, const Element *focus) override;
+    void hideWindow(const Screen &screen) override;
     void quit() override;
     Size textSize(const Font &font, std::string_view text) override;
 
@@ -38,26 +40,31 @@ public:
     void whenTitlePainted(std::function<void()> task) { titlePainted_ = std::move(task); }
 
 private:
-    ScreenWindow *made(const Screen &screen) const;
-    ScreenWindow *make(Screen &screen);
+    // Everything kept for one screen.
+    struct Slot {
+        const Screen *screen;
+        ScreenInput *input;
+        // Made at once for the title screen; for the others after the title
+        // screen is first painted, one per turn of the event loop, or as soon
+        // as one is needed. Every other window is the title screen's Qt child
+        // (kept above it, no taskbar entry), so the title screen's goes last.
+        std::unique_ptr<ScreenWindow> window;
+        QMargins frame;               // its frame when it was placed
+        std::optional<QPoint> leftAt; // its client origin when it was last hidden
+    };
+    Slot *slotOf(const Screen &screen);
+    ScreenWindow *made(const Screen &screen);
+    void make(Slot &slot);
     void makeNextLater();
     void activate(ScreenWindow *w, const Element *focus);
-    void destroyWindow(ScreenWindow *w);
     void learnFrame(Frame kind, QWidget *window);
     QMargins frame(Frame kind, QWidget *window);
     PictureSource pictures_;
-    // The first screen's window; it owns every other window as its Qt child.
-    std::unique_ptr<ScreenWindow> main_;
-    std::map<const Screen *, ScreenWindow *> windows_; // every window, main_ included
-    // Screens built whose windows are made after the title screen is first
-    // painted, one per turn of the event loop, or as soon as one is needed.
-    std::vector<Screen *> unmade_;
+    std::vector<Slot> slots_; // in the order the screens were built, the title screen first
     std::function<void()> titlePainted_;
     x11::FrameExtents frameExtents_;
     std::map<Frame, QMargins> frames_; // frames learnt so far, by kind
     std::set<Frame> learning_;         // kinds asked about and not answered yet
-    std::map<const Screen *, QMargins> margins_; // each screen's frame when it was placed
-    std::map<const Screen *, QPoint> leftAt_;     // each hidden screen's client origin
 };
 
 } // namespace dulbet

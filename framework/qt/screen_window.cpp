@@ -17,8 +17,8 @@ static QString qstr(const std::string &s) { return QString::fromStdString(s); }
 static constexpr Qt::WindowFlags screenFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
-ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner, const PictureSource &pictures)
-    : QWidget(owner, screenFlags), screen_(screen), pictures_(pictures)
+ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *owner, const PictureSource &pictures)
+    : QWidget(owner, screenFlags), screen_(screen), input_(input), pictures_(pictures)
 {
     setObjectName(qstr(screen.instanceName()));
     setWindowTitle(QString::fromUtf8(Screen::caption.data(), qsizetype(Screen::caption.size())));
@@ -40,51 +40,52 @@ ScreenWindow::ScreenWindow(Screen &screen, QWidget *owner, const PictureSource &
 
     // Pictures and labels lie on the screen's own surface in creation order;
     // panels and text boxes lie above them all.
-    for (auto &e : screen.elements())
+    for (const auto &e : screen.elements())
         if (e.kind() == Kind::PictureBox || e.kind() == Kind::Label)
             addElement(e);
-    for (auto &e : screen.elements())
+    for (const auto &e : screen.elements())
         if (e.kind() == Kind::Panel || e.kind() == Kind::TextBox)
             addElement(e);
 }
 
-void ScreenWindow::addElement(Element &e)
+void ScreenWindow::addElement(const Element &e)
 {
-    auto onClick = [this, name = e.name()] { screen_.click(name); };
+    auto onClick = [this, name = e.name()] { input_.click(name); };
     QWidget *w = nullptr;
     switch (e.kind()) {
     case Kind::Panel:
-        w = new PanelButton(this, qstr(e.text), onClick);
+        w = new PanelButton(this, qstr(e.text()), onClick);
         break;
     case Kind::PictureBox:
-        w = new PictureBox(this, pictures_.decode(e.layout.picture),
-                           [this, picture = e.layout.picture] {
+        w = new PictureBox(this, pictures_.decode(e.layout().picture),
+                           [this, picture = e.layout().picture] {
                                return pictures_.decodeDoubleSize ? pictures_.decodeDoubleSize(picture) : QImage();
                            },
                            onClick);
         break;
     case Kind::TextBox:
-        w = new TextBox(this, qstr(e.text), look::textColour(e.layout.colour));
+        w = new TextBox(this, qstr(e.text()), look::textColour(e.layout().colour));
         break;
     case Kind::Label:
-        w = new TextLabel(this, qstr(e.text));
+        w = new TextLabel(this, qstr(e.text()));
         break;
     case Kind::Sound:
         return;
     }
     w->setObjectName(qstr(e.name()));
-    if (!e.layout.font.family.empty())
-        w->setFont(look::font(e.layout.font));
-    QRect place(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
+    if (!e.layout().font.family.empty())
+        w->setFont(look::font(e.layout().font));
+    const Rect r = e.rect();
+    QRect place(r.left, r.top, r.width, r.height);
     if (auto *t = dynamic_cast<TextBox *>(w)) {
         // The font is set before the text lays out. A word is never broken,
         // and one wider than the box (the title's "movrika") widens the
         // borderless box so that it shows whole.
-        t->setPlainText(qstr(e.text));
+        t->setPlainText(qstr(e.text()));
         place.setWidth(std::max(place.width(), t->widestWord()));
     }
     w->setGeometry(place);
-    w->setVisible(e.visible);
+    w->setVisible(e.isVisible());
     widgets_.emplace(e.name(), w);
 }
 
@@ -100,10 +101,11 @@ void ScreenWindow::update(const Element &e)
     if (!w)
         return;
     if (auto *label = dynamic_cast<TextLabel *>(w))
-        label->setCaption(qstr(e.text));
-    w->setGeometry(e.rect.left, e.rect.top, e.rect.width, e.rect.height);
-    const bool appears = e.visible && w->isHidden();
-    w->setVisible(e.visible);
+        label->setCaption(qstr(e.text()));
+    const Rect r = e.rect();
+    w->setGeometry(r.left, r.top, r.width, r.height);
+    const bool appears = e.isVisible() && w->isHidden();
+    w->setVisible(e.isVisible());
     if (appears)
         accessibleElementShown(*this, e);
 }
@@ -112,13 +114,13 @@ void ScreenWindow::closeEvent(QCloseEvent *e)
 {
     // The lesson decides: the title screen ends the program, the others hide.
     e->ignore();
-    screen_.closeBox();
+    input_.closeBox();
 }
 
 void ScreenWindow::moveEvent(QMoveEvent *)
 {
     if (isVisible())
-        screen_.moved({x(), y()});
+        input_.moved({x(), y()});
 }
 
 } // namespace dulbet

@@ -1,6 +1,6 @@
 #pragma once
 // The window of one screen: draws the screen's elements and hands the
-// learner's clicks and the close box to the lesson.
+// learner's clicks, the close box and moves to the screen's input.
 #include <QWidget>
 #include <map>
 #include <string>
@@ -12,9 +12,9 @@ namespace dulbet {
 
 class ScreenWindow : public QWidget {
 public:
-    // A window with an owner is the owner's Qt child and is deleted with it.
-    ScreenWindow(Screen &screen, QWidget *owner, const PictureSource &pictures);
-    Screen &screen() { return screen_; }
+    // A window with an owner is the owner's Qt child: it must go before it.
+    ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *owner, const PictureSource &pictures);
+    const Screen &screen() const { return screen_; }
     QWidget *widgetFor(const Element &element) const;
     void update(const Element &element);
 
@@ -23,8 +23,9 @@ protected:
     void moveEvent(QMoveEvent *e) override;
 
 private:
-    void addElement(Element &element);
-    Screen &screen_;
+    void addElement(const Element &element);
+    const Screen &screen_;
+    ScreenInput &input_;
     const PictureSource &pictures_;
     std::map<std::string, QWidget *, std::less<>> widgets_;
 };

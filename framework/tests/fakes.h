@@ -19,21 +19,21 @@ struct FakeHost : Host {
 
     static std::string id(const Screen &s) { return s.instanceName(); }
 
-    void screenBuilt(Screen &s) override { built.push_back(s.number()); }
-    void screenDestroyed(Screen &s) override { log.push_back("destroy " + id(s)); }
-    void elementChanged(Screen &, const Element &) override {}
-    Placement placement(Screen &s) override
+    void screenBuilt(const Screen &s, ScreenInput &) override { built.push_back(s.number()); }
+    void screenDestroyed(const Screen &s) override { log.push_back("destroy " + id(s)); }
+    void elementChanged(const Screen &, const Element &) override {}
+    Placement placement(const Screen &s) override
     {
         Placement p = desk;
         p.window = {s.clientSize().width + 2, s.clientSize().height + 24};
         return p;
     }
-    void showWindow(Screen &s, std::optional<Point> at, const Element *) override
+    void showWindow(const Screen &s, std::optional<Point> at, const Element *) override
     {
         log.push_back("show " + id(s) + (at ? " placed" : ""));
     }
-    void raiseWindow(Screen &s, const Element *) override { log.push_back("raise " + id(s)); }
-    void hideWindow(Screen &s) override { log.push_back("hide " + id(s)); }
+    void raiseWindow(const Screen &s, const Element *) override { log.push_back("raise " + id(s)); }
+    void hideWindow(const Screen &s) override { log.push_back("hide " + id(s)); }
     void quit() override { quitCalled = true; }
     // Eight pixels a character and 23 high: enough to follow a label's size.
     Size textSize(const Font &, std::string_view text) override { return {int(text.size()) * 8, 23}; }

@@ -1,47 +1,22 @@
 #include "media/sound/decoderprocess.h"
 
 #include "framework/core/sound.h"
-#include "media/sound/clipwire.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace dulbet {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// waitid()'s id type for a pidfd (Linux 5.4), which glibc's headers do not name yet.
-constexpr auto kByPidfd = static_cast<idtype_t>(3);
-
-// Called directly: Debian 12's <sys/pidfd.h> declares these without C linkage.
-int pidfdOpen(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-void pidfdKill(int pidfd)
-{
-    ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-}
-
-// Why the worker gave up on the helper's answer.
-struct Stopped {};   // the lesson is closing
-struct TimedOut {};  // the deadline passed
-struct Ended {};     // the answer stopped short
-struct Unconfined {  // the helper could not shut itself in
-    std::string why;
-};
 
 // The sanitized tree's helper is shut in by Landlock alone, as the sanitizers'
 // runtime needs calls the filter refuses (sandbox.cpp); that tree is built for
@@ -53,21 +28,25 @@ constexpr bool kFilterRequired = false;
 constexpr bool kFilterRequired = true;
 #endif
 
+const std::string kNonsense = "the sound decoder's answer makes no sense: ";
+
+enum class Wait { Ready, Closing, Deadline, Broken };
+
 // Waits until `fd` is readable, the stop pipe is written or `until` passes.
-void waitReadable(int fd, int stop, Clock::time_point until)
+Wait waitReadable(int fd, int stop, Clock::time_point until)
 {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0)
-            throw TimedOut{};
+            return Wait::Deadline;
         pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
         const int rc = ::poll(p, 2, static_cast<int>(std::min<long long>(left, 60'000)));
         if (rc < 0 && errno != EINTR)
-            throw Ended{};
+            return Wait::Broken;
         if (rc > 0 && p[1].revents != 0)
-            throw Stopped{};
+            return Wait::Closing;
         if (rc > 0 && p[0].revents != 0)
-            return;
+            return Wait::Ready;
     }
 }
 
@@ -85,7 +64,7 @@ int lift(int fd)
 }
 
 // Both ends of a new pipe, or false with errno set; nothing stays open on failure.
-bool makePipe(DecoderProcess::Fd &readEnd, DecoderProcess::Fd &writeEnd)
+bool makePipe(Fd &readEnd, Fd &writeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -105,7 +84,7 @@ std::string spellBytes(std::size_t n)
     return n % (1 << 20) == 0 ? std::to_string(n >> 20) + " MiB" : std::to_string(n) + " bytes";
 }
 
-std::string describeExit(const DecoderProcess::Exit &e)
+std::string describeExit(const ChildProcess::Exit &e)
 {
     if (!e.seen)
         return "ended, and its exit status was lost";
@@ -133,19 +112,81 @@ std::vector<std::string> helperEnvironment()
 
 } // namespace
 
-DecoderProcess::Fd &DecoderProcess::Fd::operator=(Fd &&o) noexcept
-{
-    if (this != &o)
-        reset(std::exchange(o.fd_, -1));
-    return *this;
-}
+// The helper's answer as it comes down the pipe: within one deadline and the
+// answer's budget, and given up at once when the lesson closes. Each pull
+// either fills what it was asked for or says why the answer stopped.
+class AnswerReader {
+public:
+    enum class Stop { End, Closing, Deadline, OverBudget };
 
-void DecoderProcess::Fd::reset(int fd)
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
+    AnswerReader(int pipe, int stopPipe, Clock::time_point until, std::size_t budget)
+        : pipe_(pipe), stopPipe_(stopPipe), until_(until), budget_(budget)
+    {
+    }
+
+    WirePull pull()
+    {
+        return [this](void *dst, std::size_t size) { return fill(static_cast<char *>(dst), size); };
+    }
+    // How many bytes the answer may still take.
+    std::size_t room() const { return budget_ - taken_; }
+    // Why the last pull came back empty.
+    Stop stopped() const { return stopped_; }
+
+    // After the last record: true when no byte more comes (stopped() says
+    // how the answer stopped), false when the helper sends what it was not
+    // asked for.
+    bool endsHere()
+    {
+        char extra = 0;
+        return !fill(&extra, 1);
+    }
+
+private:
+    bool fill(char *p, std::size_t size)
+    {
+        while (size > 0) {
+            if (const Wait w = waitReadable(pipe_, stopPipe_, until_); w != Wait::Ready)
+                return giveUp(stopFor(w));
+            const ssize_t n = ::read(pipe_, p, size);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return giveUp(Stop::End);
+            taken_ += static_cast<std::size_t>(n);
+            if (taken_ > budget_)
+                return giveUp(Stop::OverBudget);
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    static Stop stopFor(Wait w)
+    {
+        switch (w) {
+        case Wait::Closing:
+            return Stop::Closing;
+        case Wait::Deadline:
+            return Stop::Deadline;
+        case Wait::Ready:
+        case Wait::Broken:
+            break;
+        }
+        return Stop::End; // the pipe cannot be waited on: as good as its end
+    }
+    bool giveUp(Stop why)
+    {
+        stopped_ = why;
+        return false;
+    }
+
+    const int pipe_;
+    const int stopPipe_;
+    const Clock::time_point until_;
+    const std::size_t budget_;
+    std::size_t taken_ = 0;
+    Stop stopped_ = Stop::End;
+};
 
 std::string DecoderProcess::besideProgram(const std::string &programFolder)
 {
@@ -161,78 +202,47 @@ DecoderProcess::DecoderProcess(std::string helper, std::vector<std::string> path
         results_.push_back(p.get_future().share());
     if (paths_.empty())
         return;
-    const std::string failure = start();
-    if (!failure.empty()) {
+    if (const std::string failure = launch(); !failure.empty())
         failFrom(0, failure);
-        return;
-    }
-    try {
-        worker_ = std::thread(&DecoderProcess::run, this);
-    } catch (const std::exception &e) {
-        reap(true);
-        out_.reset();
-        failFrom(0, std::string("the sound decoder's answer cannot be read: ") + e.what());
-    }
 }
 
-// Starts the helper; returns why it could not be, or "".
-std::string DecoderProcess::start()
+// Starts the helper and the worker that reads its answer; returns why they
+// could not be, or "".
+std::string DecoderProcess::launch()
 {
     Fd outWrite;
     if (!makePipe(out_, outWrite) || !makePipe(stopRead_, stopWrite_))
         return std::string("the sound decoder cannot be started: ") + std::strerror(errno);
-    // The helper gets nothing but its budget and its files' names, /dev/null
-    // as input and as stderr (a terminal there would be the learner's
-    // keyboard), the pipe as output and an empty environment; no other
-    // descriptor goes along.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (rc == 0)
-        rc = posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
-    if (rc == 0)
-        rc = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (rc == 0)
-        rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string budgetArg = "--budget=" + std::to_string(budget_);
-    std::vector<char *> argv{helper_.data(), budgetArg.data()};
-    for (auto &p : paths_)
-        argv.push_back(p.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = helperEnvironment();
-    std::vector<char *> envp;
-    for (auto &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (rc == 0)
-        rc = ::posix_spawn(&pid, helper_.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    outWrite.reset();
-    if (rc != 0)
-        return "the sound decoder \"" + helper_ + "\" cannot be started: " + std::strerror(rc);
-
-    pidfd_.reset(pidfdOpen(pid));
-    if (!pidfd_) {
-        const int err = errno;
-        // Not reaped yet, so the id is still the helper's and no other's.
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return std::string("the sound decoder cannot be watched: ") + std::strerror(err);
+    // The helper gets nothing but its budget and its files' names.
+    std::vector<std::string> argv{helper_, "--budget=" + std::to_string(budget_)};
+    argv.insert(argv.end(), paths_.begin(), paths_.end());
+    ChildProcess::Started started = ChildProcess::start(std::move(argv), helperEnvironment(), outWrite.get());
+    outWrite.reset(); // the helper holds the only write end: its end is the answer's end
+    if (started.failure != ChildProcess::Failure::None)
+        return startFailure(started);
+    child_ = std::move(started.child);
+    try {
+        worker_ = std::thread(&DecoderProcess::run, this);
+    } catch (const std::exception &e) {
+        child_.kill();
+        out_.reset();
+        return std::string("the sound decoder's answer cannot be read: ") + e.what();
     }
-    pid_ = pid;
     return {};
+}
+
+std::string DecoderProcess::startFailure(const ChildProcess::Started &started) const
+{
+    switch (started.failure) {
+    case ChildProcess::Failure::Lost:
+        return "the sound decoder " + describeExit(ChildProcess::Exit{});
+    case ChildProcess::Failure::Watch:
+        return std::string("the sound decoder cannot be watched: ") + std::strerror(started.error);
+    case ChildProcess::Failure::None:
+    case ChildProcess::Failure::Spawn:
+        break;
+    }
+    return "the sound decoder \"" + helper_ + "\" cannot be started: " + std::strerror(started.error);
 }
 
 DecoderProcess::~DecoderProcess()
@@ -244,130 +254,108 @@ DecoderProcess::~DecoderProcess()
     }
 }
 
-void DecoderProcess::failFrom(std::size_t first, const std::string &reason)
-{
-    for (std::size_t i = first; i < promises_.size(); ++i)
-        promises_[i].set_exception(std::make_exception_ptr(EMCIDeviceError(cannotOpen(paths_[i], reason))));
-}
-
-// Kills the helper (if `kill`) and reaps it, through its pidfd.
-DecoderProcess::Exit DecoderProcess::reap(bool kill)
-{
-    if (!pidfd_)
-        return {}; // reaped already
-    if (kill)
-        pidfdKill(pidfd_.get());
-    siginfo_t info{};
-    int rc;
-    while ((rc = ::waitid(kByPidfd, static_cast<id_t>(pidfd_.get()), &info, WEXITED)) < 0
-           && errno == EINTR) {
-    }
-    pidfd_.reset();
-    pid_ = -1;
-    if (rc != 0)
-        return {};
-    return {true, info.si_code == CLD_EXITED, info.si_status};
-}
-
-// After the end of its output the helper has what is left of the deadline to exit.
-DecoderProcess::Exit DecoderProcess::awaitExit(Clock::time_point until)
-{
-    try {
-        waitReadable(pidfd_.get(), stopRead_.get(), until);
-        return reap(false);
-    } catch (...) {
-        return reap(true);
-    }
-}
-
 void DecoderProcess::run()
 {
     // One deadline for the whole answer and the exit: a helper that answers
     // just in time, file after file, does not hold start-up any longer.
     const auto until = Clock::now() + deadline_;
-    std::size_t taken = 0; // bytes of the answer so far
-    const WirePull pull = [&](void *dst, std::size_t size) {
-        auto *p = static_cast<char *>(dst);
-        while (size > 0) {
-            waitReadable(out_.get(), stopRead_.get(), until);
-            const ssize_t n = ::read(out_.get(), p, size);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n <= 0)
-                throw Ended{};
-            taken += static_cast<std::size_t>(n);
-            if (taken > budget_)
-                throw WireError("it is larger than " + spellBytes(budget_));
-            p += n;
-            size -= static_cast<std::size_t>(n);
-        }
-    };
+    AnswerReader answer(out_.get(), stopRead_.get(), until, budget_);
+    WireRecord last; // given out once the helper has ended well
+    const Outcome outcome = readAnswer(answer, last);
+    out_.reset();
+    // Only a helper whose answer ended by itself is given time to exit.
+    const bool ended = outcome.end != Outcome::End::Failed;
+    const ChildProcess::Exit exit = ended ? awaitExit(until) : child_.kill();
+    std::string failure = outcome.failure;
+    if (ended && (outcome.end == Outcome::End::Short || !exit.clean()))
+        failure = "the sound decoder " + describeExit(exit);
+    if (failure.empty())
+        deliver(next_, std::move(last));
+    else
+        failFrom(next_, failure);
+}
 
-    std::size_t next = 0; // the first file still without a result
-    std::string failure;
+// Reads the opening and every record, handing out each file's result as it
+// comes but the last one's, which is kept in `last`; then checks that the
+// answer ends there.
+DecoderProcess::Outcome DecoderProcess::readAnswer(AnswerReader &answer, WireRecord &last)
+{
     try {
-        const WireOpening opening = readWireOpening(pull);
-        if (kFilterRequired && !opening.syscallFilter)
-            throw Unconfined{opening.note.empty() ? "no system call filter" : opening.note};
-        WireRecord last;
-        for (; next < paths_.size(); ++next) {
-            WireRecord record = readWireRecord(pull, budget_ - taken);
-            if (next + 1 == paths_.size()) {
-                last = std::move(record); // given out once the helper has ended well
+        const std::optional<WireOpening> opening = readWireOpening(answer.pull());
+        if (!opening)
+            return stoppedReading(answer, Outcome::End::Short);
+        if (kFilterRequired && !opening->syscallFilter)
+            return {Outcome::End::Failed, "the sound decoder cannot shut itself in ("
+                                              + (opening->note.empty() ? "no system call filter" : opening->note)
+                                              + "), so it decodes nothing"};
+        for (; next_ < paths_.size(); ++next_) {
+            std::optional<WireRecord> record = readWireRecord(answer.pull(), answer.room());
+            if (!record)
+                return stoppedReading(answer, Outcome::End::Short);
+            if (next_ + 1 == paths_.size()) {
+                last = std::move(*record);
                 break;
             }
-            if (record.clip)
-                promises_[next].set_value(std::move(record.clip));
-            else
-                promises_[next].set_exception(
-                    std::make_exception_ptr(EMCIDeviceError(cannotOpen(paths_[next], record.refusal))));
+            deliver(next_, std::move(*record));
         }
-        char extra = 0;
-        try {
-            pull(&extra, 1);
-            throw WireError("it answered more than it was asked");
-        } catch (const Ended &) {
-        }
-        out_.reset();
-        const Exit exit = awaitExit(until);
-        if (!exit.seen || !exit.exited || exit.code != 0)
-            failure = "the sound decoder " + describeExit(exit);
-        else if (last.clip)
-            promises_[next].set_value(std::move(last.clip));
-        else
-            promises_[next].set_exception(
-                std::make_exception_ptr(EMCIDeviceError(cannotOpen(paths_[next], last.refusal))));
-    } catch (const Unconfined &u) {
-        reap(true);
-        failure = "the sound decoder cannot shut itself in (" + u.why + "), so it decodes nothing";
-    } catch (const Stopped &) {
-        reap(true);
-        failure = "the sound system is closing";
-    } catch (const TimedOut &) {
-        reap(true);
-        failure = "the sound decoder did not answer within " + spell(deadline_);
+        if (!answer.endsHere())
+            return {Outcome::End::Failed, kNonsense + "it answered more than it was asked"};
+        return stoppedReading(answer, Outcome::End::Complete);
     } catch (const WireError &e) {
-        reap(true);
-        failure = std::string("the sound decoder's answer makes no sense: ") + e.what();
-    } catch (const Ended &) {
-        out_.reset();
-        failure = "the sound decoder " + describeExit(awaitExit(until));
+        return {Outcome::End::Failed, kNonsense + e.what()};
     } catch (const std::exception &e) { // no memory for the samples, say
-        reap(true);
-        failure = std::string("the sound decoder's answer cannot be taken: ") + e.what();
+        return {Outcome::End::Failed, std::string("the sound decoder's answer cannot be taken: ") + e.what()};
     }
-    out_.reset();
-    if (!failure.empty())
-        failFrom(next, failure);
+}
+
+// What it means that the answer stopped where it did: at its end, `ended`;
+// any other stop is a failure.
+DecoderProcess::Outcome DecoderProcess::stoppedReading(const AnswerReader &answer, Outcome::End ended) const
+{
+    switch (answer.stopped()) {
+    case AnswerReader::Stop::End:
+        return {ended, {}};
+    case AnswerReader::Stop::Closing:
+        return {Outcome::End::Failed, "the sound system is closing"};
+    case AnswerReader::Stop::Deadline:
+        return {Outcome::End::Failed, "the sound decoder did not answer within " + spell(deadline_)};
+    case AnswerReader::Stop::OverBudget:
+        break;
+    }
+    return {Outcome::End::Failed, kNonsense + "it is larger than " + spellBytes(budget_)};
+}
+
+// After the end of its output the helper has what is left of the deadline to exit.
+ChildProcess::Exit DecoderProcess::awaitExit(Clock::time_point until)
+{
+    return waitReadable(child_.pidfd(), stopRead_.get(), until) == Wait::Ready ? child_.wait() : child_.kill();
+}
+
+void DecoderProcess::deliver(std::size_t file, WireRecord record)
+{
+    if (record.clip)
+        promises_[file].set_value(std::move(record.clip));
+    else
+        fail(file, record.refusal);
+}
+
+void DecoderProcess::fail(std::size_t file, const std::string &reason)
+{
+    promises_[file].set_exception(std::make_exception_ptr(EMCIDeviceError(cannotOpen(paths_[file], reason))));
+}
+
+void DecoderProcess::failFrom(std::size_t first, const std::string &reason)
+{
+    for (std::size_t i = first; i < promises_.size(); ++i)
+        fail(i, reason);
 }
 
 DecoderProcess::Clip DecoderProcess::get(const std::string &path)
 {
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-        if (paths_[i] == path)
-            return results_[i].get();
-    DecoderProcess one(helper_, {path}, deadline_, budget_);
-    return one.get(path);
+    const auto listed = std::find(paths_.begin(), paths_.end(), path);
+    if (listed == paths_.end())
+        throw EMCIDeviceError(cannotOpen(path, "it is not among the files the sound decoder was given"));
+    return results_[static_cast<std::size_t>(listed - paths_.begin())].get();
 }
 
 } // namespace dulbet

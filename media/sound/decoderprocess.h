@@ -2,23 +2,23 @@
 // Gets the lesson's recordings decoded by the helper program dulbet-decode,
 // so that the lesson process itself carries no decoder. The helper starts at
 // once and runs beside whatever start-up is doing; a worker thread reads its
-// answer (see clipwire.h) and hands each file's clip or failure to get().
-// The helper gets no terminal and no environment; a helper that cannot shut
-// itself in is not listened to. No FFmpeg and no Qt here.
-#include "media/sound/clipwire.h"
-#include "media/sound/decode.h"
+// answer (see media/sound/wire/clipwire.h) and hands each file's clip or
+// failure to get(). The helper gets no terminal and no environment; a helper
+// that cannot shut itself in is not listened to. No FFmpeg and no Qt here.
+#include "media/sound/childprocess.h"
+#include "media/sound/wire/clipwire.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace dulbet {
+
+class AnswerReader;
 
 class DecoderProcess {
 public:
@@ -42,43 +42,35 @@ public:
     DecoderProcess(const DecoderProcess &) = delete;
     DecoderProcess &operator=(const DecoderProcess &) = delete;
 
-    // The clip of `path`, waiting for it. Throws EMCIDeviceError naming the
-    // path when the file is not a playable sound or the helper failed (could
-    // not be started, died, hung, or answered nonsense). A path that was not
-    // listed gets a helper of its own.
+    // The clip of `path`, one of the paths the helper was started on,
+    // waiting for it. Throws EMCIDeviceError naming the path when the file is
+    // not a playable sound, when the helper failed (could not be started,
+    // died, hung, or answered nonsense), or when the path was not among them.
     Clip get(const std::string &path);
 
     // The helper's process id from its start until it has been reaped, then -1.
-    int helperPid() const { return pid_; }
-
-    // A file descriptor with one owner, closed when it goes.
-    class Fd {
-    public:
-        Fd() = default;
-        explicit Fd(int fd) : fd_(fd) {}
-        Fd(Fd &&o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-        Fd &operator=(Fd &&o) noexcept;
-        ~Fd() { reset(); }
-        int get() const { return fd_; }
-        explicit operator bool() const { return fd_ >= 0; }
-        void reset(int fd = -1);
-
-    private:
-        int fd_ = -1;
-    };
-
-    // How the helper ended, as waitid() told it.
-    struct Exit {
-        bool seen = false; // false: its status was lost (someone else reaped it)
-        bool exited = false;
-        int code = 0; // the exit status, or the signal that ended it
-    };
+    int helperPid() const { return child_.pid(); }
 
 private:
-    std::string start();
+    // How reading the answer came out.
+    struct Outcome {
+        enum class End {
+            Complete, // every record came, and the answer ended there
+            Short,    // the answer ended before its last record
+            Failed,   // the helper is not listened to any more, for `failure`
+        };
+        End end;
+        std::string failure;
+    };
+
+    std::string launch();
+    std::string startFailure(const ChildProcess::Started &started) const;
     void run();
-    Exit reap(bool kill);
-    Exit awaitExit(std::chrono::steady_clock::time_point until);
+    Outcome readAnswer(AnswerReader &answer, WireRecord &last);
+    Outcome stoppedReading(const AnswerReader &answer, Outcome::End ended) const;
+    ChildProcess::Exit awaitExit(std::chrono::steady_clock::time_point until);
+    void deliver(std::size_t file, WireRecord record);
+    void fail(std::size_t file, const std::string &reason);
     void failFrom(std::size_t first, const std::string &reason);
 
     std::string helper_;
@@ -87,11 +79,11 @@ private:
     std::size_t budget_;
     std::vector<std::promise<Clip>> promises_;
     std::vector<std::shared_future<Clip>> results_;
-    std::atomic<int> pid_{-1};
-    Fd pidfd_;     // the helper: signalled and waited for through this alone
-    Fd out_;       // the read end of the helper's output
-    Fd stopRead_;  // readable once the destructor wants the worker to end early
+    ChildProcess child_; // signalled and waited for through its pidfd alone
+    Fd out_;             // the read end of the helper's output
+    Fd stopRead_;        // readable once the destructor wants the worker to end early
     Fd stopWrite_;
+    std::size_t next_ = 0; // the worker's: the first file still without a result
     std::thread worker_;
 };
 

@@ -11,7 +11,7 @@
 // loop: the end of a clip, or the server going away under it, is noticed
 // there, as a queued event, never inside a call of the device.
 #include "framework/core/sound.h"
-#include "media/sound/decode.h"
+#include "media/sound/wire/clip.h"
 
 #include <memory>
 

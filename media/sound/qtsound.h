@@ -16,7 +16,7 @@ class QtSoundSystem : public SoundSystem {
 public:
     // `files` lists the files that will be opened: the decoder helper
     // `decoder` starts on them at once, and open() of one of them waits for
-    // its result. Other files get a helper of their own when opened.
+    // its result. Any other file cannot be opened.
     QtSoundSystem(std::string decoder, std::vector<std::string> files);
     ~QtSoundSystem() override;
 

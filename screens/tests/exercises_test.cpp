@@ -25,7 +25,7 @@ TEST_P(ExerciseTest, LeavesTheScreenAsDescribed)
         click(x.screen, c);
     EXPECT_EQ(shown(x.screen), x.shown);
     if (x.sentence) {
-        EXPECT_EQ(lesson.screen(x.screen).element(elementName("la", x.screen, 1)).text, x.sentence);
+        EXPECT_EQ(lesson.screen(x.screen).element(elementName("la", x.screen, 1)).text(), x.sentence);
     }
 }
 
@@ -84,9 +84,9 @@ TEST_F(LessonTest, TheSentenceLabelGrowsWithItsCaption)
     lesson.showScreen(lesson.screen(16));
     const Element &label = lesson.screen(16).element("zbla1601");
     click(16, "zbpn1601");
-    EXPECT_EQ(label.rect, (Rect{105, 134, 15 * 8, 23})); // left and top stay, the size follows the text
+    EXPECT_EQ(label.rect(), (Rect{105, 134, 15 * 8, 23})); // left and top stay, the size follows the text
     click(16, "zbpn1603");
-    EXPECT_EQ(label.rect.width, 19 * 8);
+    EXPECT_EQ(label.rect().width, 19 * 8);
 }
 
 TEST_F(LessonTest, ShowingAVisibleScreenDoesNotRunItsShowActionAgain)
@@ -95,7 +95,7 @@ TEST_F(LessonTest, ShowingAVisibleScreenDoesNotRunItsShowActionAgain)
     click(16, "zbpn1601");
     lesson.showScreen(lesson.screen(16));
     click(16, "zbpn1603");
-    EXPECT_EQ(lesson.screen(16).element("zbla1601").text, "Leopardo estas best");
+    EXPECT_EQ(lesson.screen(16).element("zbla1601").text(), "Leopardo estas best");
 }
 
 TEST_F(LessonTest, EveryShowingStartsTheSentenceAfresh)
@@ -104,9 +104,9 @@ TEST_F(LessonTest, EveryShowingStartsTheSentenceAfresh)
     click(16, "zbpn1601");
     lesson.screen(16).closeBox();
     lesson.showScreen(lesson.screen(16));
-    EXPECT_EQ(lesson.screen(16).element("zbla1601").text, "Leopardo estas ") << "the label is not touched";
+    EXPECT_EQ(lesson.screen(16).element("zbla1601").text(), "Leopardo estas ") << "the label is not touched";
     click(16, "zbpn1602");
-    EXPECT_EQ(lesson.screen(16).element("zbla1601").text, "Leopardo esto");
+    EXPECT_EQ(lesson.screen(16).element("zbla1601").text(), "Leopardo esto");
 }
 
 // The whole lesson, out to the last screen and back to the title screen.

@@ -1,5 +1,7 @@
 #include "screens/tests/lesson_model.h"
 
+#include "framework/tests/words.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -47,15 +49,13 @@ const Element &Screen::operator[](const std::string &name) const
 
 Lesson::Lesson()
 {
-    const char *words[] = {"leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo", "malrapida"};
-
     Screen title{1, {{"zbim0101", 'i', true, ""}, {"Memo1", 'm', true, ""}, {"zbpn0101", 'p', true, ">"}}};
     screens_.push_back(title);
     for (int s = 3; s <= 11; ++s) {
         screens_.push_back({s, {{id("im", s, 2), 'i', true, ""}, {id("im", s, 1), 'i', true, ""},
                                 {id("mm", s, 1), 'm', true, ""}, {id("pn", s, 2), 'p', true, "<"},
                                 {id("pn", s, 1), 'p', true, ">"}, {id("mp", s, 1), 's', false, ""}}});
-        soundOf[id("im", s, 2)] = std::string(words[s - 3]) + ".wma";
+        soundOf[id("im", s, 2)] = testing::recordingName(testing::kWords[static_cast<std::size_t>(s - 3)]);
     }
     // The picture quizzes: the three answers, then the revealed right answer.
     const std::map<int, std::vector<std::string>> answers{{12, {"elefanto", "leono", "leopardo", "leono"}},

@@ -1,5 +1,7 @@
 #include "screens/tests/walk.h"
 
+#include "framework/tests/words.h"
+
 using namespace dulbet;
 using namespace dulbet::testing;
 
@@ -16,9 +18,10 @@ TEST_F(LessonTest, StartsWithOnlyTheTitleScreenCentredByItsOwnRule)
 
 TEST_F(LessonTest, OpensTheNineSoundsInScreenOrderFromTheFolder)
 {
-    EXPECT_EQ(sounds.opened, (std::vector<std::string>{
-        "/vezir/leono.wma", "/vezir/elefanto.wma", "/vezir/granda.wma", "/vezir/muso.wma", "/vezir/malgranda.wma",
-        "/vezir/leopardo.wma", "/vezir/rapida.wma", "/vezir/testudo.wma", "/vezir/malrapida.wma"}));
+    std::vector<std::string> inScreenOrder;
+    for (const std::string_view word : kWords)
+        inScreenOrder.push_back("/vezir/" + recordingName(word));
+    EXPECT_EQ(sounds.opened, inScreenOrder);
 }
 
 TEST_F(LessonTest, PagesThroughTheVocabularyAndBack)
@@ -120,13 +123,15 @@ TEST(LessonStartUp, AnUnusableSoundStopsTheBuildAtItsScreen)
 {
     FakeHost host;
     FakeSounds sounds;
-    sounds.missing = {"testudo.wma", "malrapida.wma"};
+    // The words of screens 10 and 11.
+    const std::string tenth = recordingName(kWords[7]);
+    sounds.missing = {tenth, recordingName(kWords[8])};
     Lesson lesson{host, sounds, "/vezir/"};
     try {
         lesson.build(lessonScreens());
         FAIL() << "the build went through";
     } catch (const EMCIDeviceError &e) {
-        EXPECT_NE(std::string(e.what()).find("/vezir/testudo.wma"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/vezir/" + tenth), std::string::npos) << e.what();
     }
     EXPECT_EQ(host.built, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_TRUE(host.log.empty()) << "nothing is shown";

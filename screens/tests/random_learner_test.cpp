@@ -39,26 +39,26 @@ struct ViewHost : dulbet::testing::FakeHost {
                 return int(i);
         return -1;
     }
-    void screenBuilt(Screen &s) override
+    void screenBuilt(const Screen &s, ScreenInput &) override
     {
         windows.push_back(&s);
         drawn.emplace_back();
         for (const auto &e : s.elements())
-            drawn.back().push_back({e.visible, e.text});
+            drawn.back().push_back({e.isVisible(), e.text()});
     }
-    void screenDestroyed(Screen &) override {}
-    void elementChanged(Screen &s, const Element &e) override
+    void screenDestroyed(const Screen &) override {}
+    void elementChanged(const Screen &s, const Element &e) override
     {
-        drawn[index(s)][&e - s.elements().data()] = {e.visible, e.text};
+        drawn[index(s)][&e - s.elements().data()] = {e.isVisible(), e.text()};
     }
     void toTop(const Screen &s)
     {
         std::erase(stack, &s);
         stack.push_back(&s);
     }
-    void showWindow(Screen &s, std::optional<Point>, const Element *) override { toTop(s); }
-    void raiseWindow(Screen &s, const Element *) override { toTop(s); }
-    void hideWindow(Screen &s) override { std::erase(stack, &s); }
+    void showWindow(const Screen &s, std::optional<Point>, const Element *) override { toTop(s); }
+    void raiseWindow(const Screen &s, const Element *) override { toTop(s); }
+    void hideWindow(const Screen &s) override { std::erase(stack, &s); }
 };
 
 struct Click {
@@ -132,14 +132,14 @@ public:
                 const auto &view = host.drawn[i][k];
                 if (e.name() != me.name)
                     return where() + ": element " + std::to_string(k) + " is " + e.name() + ", not " + me.name;
-                if (e.visible != me.visible || view.visible != me.visible)
+                if (e.isVisible() != me.visible || view.visible != me.visible)
                     return me.name + (me.visible ? " should be visible" : " should be hidden")
-                           + (e.visible == view.visible ? "" : " (the view did not follow)");
-                if ((me.kind == 'l' || me.kind == 'p') && (e.text != me.text || view.text != me.text))
-                    return me.name + " says \"" + e.text + "\", drawn \"" + view.text + "\", not \"" + me.text + "\"";
+                           + (e.isVisible() == view.visible ? "" : " (the view did not follow)");
+                if ((me.kind == 'l' || me.kind == 'p') && (e.text() != me.text || view.text != me.text))
+                    return me.name + " says \"" + e.text() + "\", drawn \"" + view.text + "\", not \"" + me.text + "\"";
                 if (me.kind == 'l') {
-                    const Rect &r = e.rect, &first = e.layout.rect;
-                    const Size fit = host.textSize({}, e.text);
+                    const Rect r = e.rect(), &first = e.layout().rect;
+                    const Size fit = host.textSize({}, e.text());
                     if (r.left != first.left || r.top != first.top)
                         return me.name + " moved";
                     if (me.measured ? (r.width != fit.width || r.height != fit.height) : !(r == first))

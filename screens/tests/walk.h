@@ -24,7 +24,7 @@ protected:
         lesson.start();
     }
     void click(int screen, const std::string &element) { lesson.screen(screen).click(element); }
-    bool visible(int screen, const std::string &element) { return lesson.screen(screen).element(element).visible; }
+    bool visible(int screen, const std::string &element) { return lesson.screen(screen).element(element).isVisible(); }
     std::vector<int> visibleScreens() const
     {
         std::vector<int> v;
@@ -38,7 +38,7 @@ protected:
     {
         std::vector<std::string> v;
         for (const auto &e : lesson.screen(screen).elements())
-            if (e.visible)
+            if (e.isVisible())
                 v.push_back(e.name());
         return v;
     }

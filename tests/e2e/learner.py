@@ -9,9 +9,9 @@ import unittest
 
 import session
 import x11
+from facts import BACKGROUND
 
 DULBET = os.environ.get("DULBET")
-BACKGROUND = (192, 220, 192)
 
 ROLES = ["zbfm01"] + ["zbfm%02d" % n for n in range(3, 19)]
 VOCABULARY = ["zbfm%02d" % n for n in range(3, 12)]

@@ -3,13 +3,14 @@ core's random learner uses, in Python): which screens show, which elements are
 visible, what the labels say, which badge shows, the sentence being built, and
 where each element is, so that a walk can click it and look at it.
 
-It shares nothing with the program; where things are comes from learner.py.
+It shares no code with the program: the words come from the list that the build
+reads (facts.py), and where things are from learner.py.
 """
 
+from facts import RECORDINGS
 from learner import (ANSWERS, BADGES, DOWN_SIZE, MODEL_LABEL, NAV, PICTURES, PIECES, REVEALED,
                      SENTENCE_LABEL, SPEAKER, TEXT_BOXES, UP_SIZE)
 
-WORDS = ["leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo", "malrapida"]
 PIECE = {"-as": "as ", "-o": "o", "best-": "best", "mal-": "mal", "grand-": "grand", "-a": "a "}
 START = {16: "Leopardo est", 17: "Muso est", 18: "Elefanto ne est"}
 MODEL = {16: "Leopardo estas besto", 17: "Muso estas malgranda besto", 18: "Elefanto ne estas malgranda besto"}
@@ -81,7 +82,7 @@ class Lesson:
                 Element(ident("mm", s, 1), "m", True, TEXT_BOXES[role(s)]),
                 Element(ident("pn", s, 2), "p", True, back, "<"), Element(ident("pn", s, 1), "p", True, fwd, ">"),
                 Element(ident("mp", s, 1), "s", False)])
-            self.sound_of[ident("im", s, 2)] = WORDS[s - 3] + ".wma"
+            self.sound_of[ident("im", s, 2)] = RECORDINGS[s - 3]
         # Picture quizzes: three answers (top to bottom on the screen is not their order), then the revealed one.
         self.right = {}
         for s, names in ((12, ["elefanto", "leono", "leopardo"]), (13, ["leopardo", "testudo", "muso"])):

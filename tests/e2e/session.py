@@ -110,6 +110,19 @@ def read_line(fd, what, exited, timeout):
 AUDIO = ("pulseaudio", "pipewire")
 
 
+def speaking(env, language=None):
+    """env with the desktop's language set to `language` (LANGUAGE, as desktops
+    set it), or to English when None: a test hears the program's English unless
+    it asks for another language, whatever the language of the machine."""
+    env = dict(env)
+    for var in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+        env.pop(var, None)
+    env["LANG"] = "C.UTF-8"
+    if language:
+        env["LANGUAGE"] = language
+    return env
+
+
 def default_wm():
     return os.environ.get("DULBET_E2E_WM") or "openbox"
 
@@ -152,7 +165,7 @@ class Session:
         else:
             env.pop("PULSE_SERVER", None)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
-        return env
+        return speaking(env)
 
     def start(self):
         self.dir = tempfile.mkdtemp(prefix="dulbet-e2e-")
@@ -391,7 +404,7 @@ class _Borrowed:
     def __init__(self):
         self.display = os.environ["DISPLAY"]
         self.pulse_server = os.environ.get("PULSE_SERVER")
-        self.env = dict(os.environ)
+        self.env = speaking(os.environ)
 
     def stop(self, failed=False):
         pass

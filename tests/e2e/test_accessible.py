@@ -10,22 +10,38 @@ import learner
 import session
 import x11
 
-# The walk: each screen by its accessible description, what is pressed on it (by
-# name) and the verdict its badge should then read.
-VOCABULARY = ["a lion", "an elephant", "an elephant", "a mouse", "a mouse", "a leopard",
-              "a leopard", "a tortoise", "a tortoise"]
+# What the walk hears, in English and once more in German: the steps' descriptions,
+# the pictures' names (one for each vocabulary screen) and the names of the signs
+# and the badges. The lesson's own Esperanto is the same in every language.
+WORDS = {
+    "en": dict(title="title", vocabulary="vocabulary %d of 9", quiz="picture quiz %d of 2",
+               question="question %d of 2", sentence="sentence %d of 3", star="a green star",
+               pictures=["a lion", "an elephant", "an elephant", "a mouse", "a mouse", "a leopard",
+                         "a leopard", "a tortoise", "a tortoise"],
+               listen="listen to the word", back="back", forward="forward", check="check",
+               right="right", wrong="wrong"),
+    "de": dict(title="Titel", vocabulary="Wortschatz %d von 9", quiz="Bilderquiz %d von 2",
+               question="Frage %d von 2", sentence="Satz %d von 3", star="ein grüner Stern",
+               pictures=["ein Löwe", "ein Elefant", "ein Elefant", "eine Maus", "eine Maus", "ein Leopard",
+                         "ein Leopard", "eine Schildkröte", "eine Schildkröte"],
+               listen="das Wort anhören", back="zurück", forward="weiter", check="prüfen",
+               right="richtig", wrong="falsch"),
+}
+
+# The walk: each exercise by its kind and number, what is pressed on it (the
+# lesson's own captions, and "check" for the sign ".") and its verdict.
 EXERCISES = [
-    ("picture quiz 1 of 2", ["leono"], "right"),
-    ("picture quiz 2 of 2", ["muso"], "wrong"),
-    ("question 1 of 2", ["ne"], "right"),
-    ("question 2 of 2", ["ne"], "wrong"),
-    ("sentence 1 of 3", ["-as", "best-", "-o", "check"], "right"),
-    ("sentence 2 of 3", ["-as", "mal-", "grand-", "-a", "best-", "-o", "check"], "right"),
-    ("sentence 3 of 3", ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "check"], "wrong"),
+    ("quiz", 1, ["leono"], "right"),
+    ("quiz", 2, ["muso"], "wrong"),
+    ("question", 1, ["ne"], "right"),
+    ("question", 2, ["ne"], "wrong"),
+    ("sentence", 1, ["-as", "best-", "-o", "check"], "right"),
+    ("sentence", 2, ["-as", "mal-", "grand-", "-a", "best-", "-o", "check"], "right"),
+    ("sentence", 3, ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "check"], "wrong"),
 ]
-SENTENCES = {"sentence 1 of 3": ("Leopardo est", "Leopardo estas besto"),
-             "sentence 2 of 3": ("Muso est", "Muso estas malgranda besto"),
-             "sentence 3 of 3": ("Elefanto ne est", "Elefanto ne estas malgranda besto")}
+SENTENCES = {1: ("Leopardo est", "Leopardo estas besto"),
+             2: ("Muso est", "Muso estas malgranda besto"),
+             3: ("Elefanto ne est", "Elefanto ne estas malgranda besto")}
 PIECES = {"-as": "as ", "-o": "o", "best-": "best", "mal-": "mal", "grand-": "grand", "-a": "a "}
 
 EVENTS = ["window:activate", "focus:", "object:property-change:accessible-name",
@@ -51,7 +67,7 @@ def tearDownModule():
 class Reader:
     """One running program read through AT-SPI; every step waits for its effect."""
 
-    def __init__(self, test):
+    def __init__(self, test, language=None):
         self.test = test
         self.desk = x11.Desktop(bus.env)
         self.events = []
@@ -59,7 +75,7 @@ class Reader:
         for kind in EVENTS:
             self._listener.register(kind)
         test.addCleanup(self._stop_listening)
-        self.app = x11.Program([learner.DULBET], bus.env)
+        self.app = x11.Program([learner.DULBET], session.speaking(bus.env, language))
         test.addCleanup(self.app.stop)
         self.root = self.wait(self._application, "the program on the accessibility bus")
         # Read everything afresh: nothing stale from a cache.
@@ -137,7 +153,7 @@ def showing(acc):
     return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
 
 
-def language(acc):
+def language_of(acc):
     """The language of the text at the start of acc, from its text attributes."""
     if "Text" not in acc.get_interfaces():
         return None
@@ -169,73 +185,84 @@ def find(root, role, name=None, only_showing=False):
 
 class AccessibleWalkTest(unittest.TestCase):
     def test_the_whole_lesson_by_its_accessible_names_alone(self):
-        rd = Reader(self)
-        title = rd.screen("title")
+        self.walk("en")
+
+    def test_the_whole_lesson_in_german(self):
+        """The desktop speaks German: so do the names around the lesson, and the
+        lesson is taken by its actions alone all the same."""
+        self.walk("de")
+
+    def walk(self, language):
+        w = WORDS[language]
+        rd = Reader(self, None if language == "en" else language)
+        title = rd.screen(w["title"])
         self.assertEqual(title.get_name(), "Esperanto")
-        self.assertEqual(rd.element(title, "image").get_name(), "a green star")
+        self.assertEqual(rd.element(title, "image").get_name(), w["star"])
         # The text box reads its lines, in Esperanto.
         box = rd.element(title, "text")
         self.assertEqual(Atspi.Text.get_text(box, 0, -1), "movrika\ndulbet")
-        self.assertEqual(language(box), "eo")
+        self.assertEqual(language_of(box), "eo")
         # Only the title screen shows; the others are there, hidden.
-        self.assertEqual([w.get_description() for w in rd.screens() if showing(w)], ["title"])
-        rd.wait(lambda: rd.heard("focus:", "title", "text"), "the caret in the title's text box")
+        self.assertEqual([s.get_description() for s in rd.screens() if showing(s)], [w["title"]])
+        rd.wait(lambda: rd.heard("focus:", w["title"], "text"), "the caret in the title's text box")
 
-        forward = rd.press(title, "forward")
-        previous = "title"
-        steps = ["vocabulary %d of 9" % n for n in range(1, 10)] + [e[0] for e in EXERCISES]
-        for step in steps:
+        forward = rd.press(title, w["forward"])
+        previous = w["title"]
+        steps = [("vocabulary", n) for n in range(1, 10)] + [(kind, n) for kind, n, _, _ in EXERCISES]
+        for kind, n in steps:
+            step = w[kind] % n
             window = rd.screen(step)
             self.assertEqual(window.get_name(), "Esperanto")
             rd.wait(lambda: rd.heard("window:activate", step), "window:activate from '%s'" % step)
             # The focus goes to the screen's text box, or to the screen itself where it
             # has none, and the reader hears of it.
-            focus = "text" if step.startswith(("vocabulary", "question")) else "frame"
+            focus = "text" if kind in ("vocabulary", "question") else "frame"
             rd.wait(lambda: rd.heard("focus:", step, focus), "the focus on the %s of '%s'" % (focus, step))
-            if previous == "title":
+            if previous == w["title"]:
                 # The title screen stays open underneath, its way in gone.
                 rd.wait(lambda: not showing(forward), "the title's forward button to hide")
             else:
-                old = next(w for w in rd.screens() if w.get_description() == previous)
+                old = next(s for s in rd.screens() if s.get_description() == previous)
                 rd.wait(lambda: not showing(old), "'%s' to hide" % previous)
-            if step.startswith("vocabulary"):
-                picture = VOCABULARY[int(step.split()[1]) - 1]
-                self.assertEqual(rd.element(window, "image").get_name(), picture)
-                if step == "vocabulary 1 of 9" and bus.env.get("PULSE_SERVER"):
+            if kind == "vocabulary":
+                self.assertEqual(rd.element(window, "image").get_name(), w["pictures"][n - 1])
+                if n == 1 and bus.env.get("PULSE_SERVER"):
                     with x11.SoundMonitor(bus.env) as mon:
-                        rd.press(window, "listen to the word")
+                        rd.press(window, w["listen"])
                         mon.wait_for_sound(1000)
-                rd.element(window, "push button", "listen to the word")
-                rd.element(window, "push button", "back")
+                rd.element(window, "push button", w["listen"])
+                rd.element(window, "push button", w["back"])
             else:
-                self.answer(rd, window, step)
-            if step != steps[-1]:
-                rd.press(window, "forward")
+                self.answer(rd, w, window, kind, n)
+            if (kind, n) != steps[-1]:
+                rd.press(window, w["forward"])
             previous = step
 
         # The last screen offers only the way back.
-        self.assertIsNone(find(window, "push button", "forward", only_showing=True))
-        rd.press(window, "back")
-        rd.screen("sentence 2 of 3")
+        self.assertIsNone(find(window, "push button", w["forward"], only_showing=True))
+        rd.press(window, w["back"])
+        rd.screen(w["sentence"] % 2)
         rd.app.stop()
 
-    def answer(self, rd, window, step):
-        pieces, verdict = next((p, v) for s, p, v in EXERCISES if s == step)
-        sentence = SENTENCES.get(step)
+    def answer(self, rd, w, window, kind, n):
+        step = w[kind] % n
+        pieces, verdict = next((p, v) for k, i, p, v in EXERCISES if (k, i) == (kind, n))
+        verdict = w[verdict]
+        sentence = SENTENCES.get(n) if kind == "sentence" else None
         buttons = {}
         # Until the answer, the badges and the way on are there but hidden, and cannot be pressed.
-        back = find(window, "push button", "back")
+        back = find(window, "push button", w["back"])
         self.assertFalse(showing(back), step)
         self.assertEqual(Atspi.Action.get_n_actions(back), 0, step)
-        for verdict_name in ("right", "wrong"):
+        for verdict_name in (w["right"], w["wrong"]):
             self.assertIsNone(find(window, "image", verdict_name, only_showing=True), step)
             self.assertIsNotNone(find(window, "image", verdict_name), step)
         if sentence:
             label = rd.element(window, "label", None)
             text = sentence[0]
         for piece in pieces:
-            buttons[piece] = rd.press(window, piece)
-            self.assertEqual(language(buttons[piece]), None if piece == "check" else "eo", piece)
+            buttons[piece] = rd.press(window, w["check"] if piece == "check" else piece)
+            self.assertEqual(language_of(buttons[piece]), None if piece == "check" else "eo", piece)
             if sentence and piece != "check":
                 text += PIECES[piece]
                 # The sentence label reads the sentence so far, and says so as it changes.
@@ -243,26 +270,26 @@ class AccessibleWalkTest(unittest.TestCase):
                     "object:property-change:accessible-name", step, "label", text),
                     "the sentence label to read %r" % text)
         # The verdict is the badge's name; the other badge stays hidden.
-        badge = rd.wait(lambda: find(window, "image", "right", only_showing=True)
-                        or find(window, "image", "wrong", only_showing=True), "a badge on " + step)
+        badge = rd.wait(lambda: find(window, "image", w["right"], only_showing=True)
+                        or find(window, "image", w["wrong"], only_showing=True), "a badge on " + step)
         self.assertEqual(badge.get_name(), verdict, step)
         # The pressed answer buttons and pieces are gone (a question keeps the right answer).
         for piece, button in buttons.items():
-            if not (step.startswith("question") and verdict == "right"):
+            if not (kind == "question" and verdict == w["right"]):
                 self.assertFalse(showing(button), "%s on %s still showing" % (piece, step))
         # Nothing can be pressed twice.
         for button in buttons.values():
             if not showing(button):
                 self.assertEqual(Atspi.Action.get_n_actions(button), 0, step)
         if sentence:
-            self.assertEqual(language(label), "eo")
+            self.assertEqual(language_of(label), "eo")
             rd.wait(lambda: label.get_description() == verdict and rd.heard(
                 "object:property-change:accessible-description", step, "label"),
                 "the sentence label to tell the verdict")
             model = find(window, "label", sentence[1], only_showing=True)
-            if verdict == "wrong":
+            if verdict == w["wrong"]:
                 self.assertIsNotNone(model, "the model sentence on " + step)
-        rd.element(window, "push button", "back")
+        rd.element(window, "push button", w["back"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The command line: --help and --version answer and end the program, with or
-without a display; Qt's own options still reach Qt and other arguments are
-ignored; a session with only a Wayland display gets one line and status 1."""
+without a display; the help speaks the desktop's language; Qt's own options
+still reach Qt and other arguments are ignored; a session with only a Wayland
+display gets one line and status 1."""
 
 import os
 import re
@@ -49,8 +50,28 @@ class CommandLineTest(unittest.TestCase):
                     self.assertTrue(check(proc.stdout), proc.stdout)
                     self.assertEqual(proc.stderr, "")
 
+    def test_help_speaks_the_language_the_desktop_asks_for(self):
+        # As Qt reads them: LANGUAGE first (a list), then LC_ALL, LC_MESSAGES and
+        # LANG. The locales need not be installed: the program reads the names.
+        cases = [({"LANGUAGE": "de"}, "Aufruf: dulbet [--help] [--version] [Qt-Optionen]"),
+                 ({"LANGUAGE": "eo"}, "Uzo: dulbet [--help] [--version] [opcioj de Qt]"),
+                 ({"LC_ALL": "fr_FR.UTF-8"}, "Utilisation : dulbet [--help] [--version] [options de Qt]"),
+                 ({"LC_MESSAGES": "es_MX.UTF-8"}, "Uso: dulbet [--help] [--version] [opciones de Qt]"),
+                 ({"LANG": "pt_BR.UTF-8"}, "Uso: dulbet [--help] [--version] [op\u00e7\u00f5es do Qt]"),
+                 ({"LANGUAGE": "en_GB:de"}, "Usage: dulbet [--help] [--version] [Qt options]"),
+                 ({"LANGUAGE": "ja:fr"}, "Utilisation : dulbet [--help] [--version] [options de Qt]"),
+                 ({}, "Usage: dulbet [--help] [--version] [Qt options]")]
+        for settings, usage in cases:
+            with self.subTest(**settings):
+                env = without_display(session.speaking(os.environ))
+                env.update(settings)
+                proc = run(["--help"], env)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual(proc.stdout.splitlines()[0], usage)
+                self.assertEqual(proc.stderr, "")
+
     def test_only_a_wayland_display_one_line_and_status_1(self):
-        env = without_display(os.environ)
+        env = without_display(session.speaking(os.environ))
         env["WAYLAND_DISPLAY"] = "wayland-dulbet-absent"
         proc = run([], env)
         self.assertEqual(proc.returncode, 1, proc.stderr)

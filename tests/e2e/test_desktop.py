@@ -1,7 +1,6 @@
 """The screens as windows on a desktop with a taskbar: placement, frames, ownership,
 the close box, and screens that the learner moved or resized."""
 
-import re
 import unittest
 
 import learner
@@ -22,8 +21,7 @@ def desk_owned(desk, win, title):
 
 class DesktopTest(unittest.TestCase):
     def motif_functions(self, desk, win):
-        p = desk.props(win, "_MOTIF_WM_HINTS").get("_MOTIF_WM_HINTS")
-        values = [int(v, 0) for v in re.findall(r"0x[0-9a-fA-F]+|\d+", p[1])] if p else []
+        values = desk.ints(win, "_MOTIF_WM_HINTS")
         return values[1] if values and values[0] & 1 else None
 
     def test_placement_frames_and_ownership_on_a_walk_there_and_back(self):
@@ -119,7 +117,7 @@ class DesktopTest(unittest.TestCase):
         desk = lr.desk
         region = (0, 120, 184, 242)  # below the text box, whose caret blinks
         before = lr.shot("zbfm05")
-        desk._out("xdotool", "windowsize", str(win), "260", "430")
+        desk.resize(win, 260, 430)
         lr.wait(lambda: desk.geometry(win)[2:] == (260, 430), "screen 05 to take its new size")
         after = lr.shot("zbfm05", lambda img: [] if learner.differing(img, before, region) == 0
                         and img.pixel(250, 420) == learner.BACKGROUND else

@@ -19,7 +19,7 @@ class SessionTest(unittest.TestCase):
         cls.desk = x11.Desktop(session.shared().env)
 
     def test_window_manager_manages_the_screen(self):
-        self.assertIn("window id #", self.desk._out("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        self.assertIsNotNone(self.desk.window_manager())
         width, height = self.desk.display_size()
         self.assertEqual(self.desk.workarea(), (0, 0, width, height))
         with self.desk.reserve(top=24):

@@ -5,9 +5,9 @@ import unittest
 
 import session
 import x11
+from facts import BACKGROUND
 
 DULBET = os.environ.get("DULBET")
-BACKGROUND = (192, 220, 192)
 TITLE_SIZE = (194, 372)
 TITLE_FORWARD = (64 + 28, 288 + 20)  # middle of ">" (zbpn0101: 64,288 57x41)
 

@@ -10,13 +10,13 @@ import tempfile
 import time
 import unittest
 
+import facts
 import learner
+from facts import WORDS
 from learner import DULBET, Learner
 
-SOUNDS = ["leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo",
-          "malrapida"]
 # The decoder helper, where the build stages it beside the program.
-DECODER = os.path.join(os.path.dirname(os.path.abspath(DULBET or ".")), "..", "libexec", "dulbet", "dulbet-decode")
+DECODER = os.path.join(facts.prefix_of(DULBET or "."), facts.DECODER)
 # Its test build, which misbehaves on demand (set by the build's test setup).
 FAULTY_DECODER = os.environ.get("DULBET_DECODE_FAULTY")
 # Runs a program as on a kernel that lacks part of the sandbox (set by the build's test setup).
@@ -62,21 +62,22 @@ def install(test, missing=None, decoder=DECODER, replace=None):
     when `test` ends."""
     root = tempfile.mkdtemp(prefix="dulbet-e2e-install-")
     test.addCleanup(shutil.rmtree, root, True)
-    os.mkdir(os.path.join(root, "bin"))
-    shutil.copy2(DULBET, os.path.join(root, "bin", "dulbet"))
+    program = os.path.join(root, facts.PROGRAM)
+    os.makedirs(os.path.dirname(program))
+    shutil.copy2(DULBET, program)
     if decoder:
-        os.makedirs(os.path.join(root, "libexec", "dulbet"))
-        shutil.copy2(decoder, os.path.join(root, "libexec", "dulbet", "dulbet-decode"))
-    sounds = os.path.join(os.path.dirname(os.path.abspath(DULBET)), "..", "share", "dulbet", "vezir")
-    vezir = os.path.join(root, "share", "dulbet", "vezir")
+        os.makedirs(os.path.dirname(os.path.join(root, facts.DECODER)))
+        shutil.copy2(decoder, os.path.join(root, facts.DECODER))
+    sounds = os.path.join(facts.prefix_of(DULBET), facts.VEZIR)
+    vezir = os.path.join(root, facts.VEZIR)
     os.makedirs(vezir)
-    for word in SOUNDS:
+    for word in WORDS:
         if word != missing:
             shutil.copy2(os.path.join(sounds, word + ".wma"), vezir)
     for word, data in (replace or {}).items():
         with open(os.path.join(vezir, word + ".wma"), "wb") as f:
             f.write(data)
-    return os.path.join(root, "bin", "dulbet")
+    return program
 
 
 class StartupFailureTest(unittest.TestCase):
@@ -163,9 +164,8 @@ class StartupFailureTest(unittest.TestCase):
         sparse file): the box names it, and neither the lesson nor its decoder goes past
         64 MiB above its peak on the real recordings."""
         program = self.install()
-        vezir = os.path.join(os.path.dirname(program), "..", "share", "dulbet", "vezir")
-        recordings = [os.path.join(vezir, w + ".wma") for w in SOUNDS]
-        decoder = os.path.join(os.path.dirname(program), "..", "libexec", "dulbet", "dulbet-decode")
+        recordings = [os.path.join(facts.prefix_of(program), facts.VEZIR, r) for r in facts.RECORDINGS]
+        decoder = os.path.join(facts.prefix_of(program), facts.DECODER)
         decoder_normal = decoder_peak_mib(decoder, recordings)
         lr = Learner(self, argv=[program])
         lr.win("zbfm01")

@@ -6,9 +6,10 @@ import stat
 import string
 import unittest
 
+import facts
 import learner
 from learner import Learner
-from test_startup_failure import FAULTY_DECODER, SOUNDS, install
+from test_startup_failure import FAULTY_DECODER, install
 
 # Character devices that are terminals: the console and virtual terminals, /dev/tty and
 # /dev/ptmx, and the pseudo-terminals' ends.
@@ -71,7 +72,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(held[2], "/dev/null")
         self.assertEqual([fd for fd in held if is_terminal(os.path.join(fd_dir, str(fd)))], [])
         self.assertEqual(sorted(os.path.basename(p) for fd, p in held.items() if fd > 2),
-                         sorted(w + ".wma" for w in SOUNDS))
+                         sorted(facts.RECORDINGS))
         st = status(pid)
         self.assertEqual(st["NoNewPrivs"], "1")
         self.assertEqual(st["Seccomp"], "2")

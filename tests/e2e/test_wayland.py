@@ -56,7 +56,7 @@ class Weston:
             self.env.pop("QT_QPA_PLATFORM", None)
             desk = x11.Desktop(self.env)
             # The first X client starts XWayland; weston's window manager then claims the screen.
-            session.wait_until(lambda: self._alive() and desk.props(None, "_NET_SUPPORTING_WM_CHECK"),
+            session.wait_until(lambda: self._alive() and desk.window_manager(),
                                session.START_DEADLINE, "weston's X11 window manager")
         except BaseException:
             self.stop()
@@ -95,9 +95,15 @@ class XWaylandDesktop(x11.Desktop):
     its mapped ones stand for the managed ones."""
 
     def _lesson_windows(self, visible):
-        out = self._out("xdotool", "search", *(["--onlyvisible"] if visible else []), "--class", "dulbet",
-                        check=False)
-        return [int(w) for w in out.split()]
+        """The lesson's windows (viewable ones only, or all) wherever they are in the tree."""
+        found, todo = [], self.children(None)
+        while todo:
+            win = todo.pop()
+            todo.extend(self.children(win))
+            if (any("dulbet" in c.lower() for c in self.wm_class(win))
+                    and (not visible or self.is_viewable(win))):
+                found.append(win)
+        return found
 
     def client_list(self):
         return self._lesson_windows(True)
@@ -129,15 +135,13 @@ class WaylandSessionTest(unittest.TestCase):
         subprocess.run(["weston-screenshooter"], env=self.weston.env, cwd=folder, check=True,
                        capture_output=True, timeout=x11.DEADLINE)
         (name,) = os.listdir(folder)
-        ppm = subprocess.run(["convert", os.path.join(folder, name), "ppm:-"], check=True,
-                             capture_output=True).stdout
-        return x11.Image.from_ppm(ppm)
+        return x11.Image.open(os.path.join(folder, name))
 
     def test_the_lesson_runs_through_xwayland_and_owns_its_screens(self):
         desk = XWaylandDesktop(self.weston.env)
         lr = Learner(self, desk=desk, argv=[DULBET], env=self.weston.env)
         title = lr.win("zbfm01")
-        self.assertEqual(desk.geometry(title)[2:], (194, 372))
+        self.assertEqual(desk.geometry(title)[2:], learner.SIZE["zbfm01"])
         # Weston 10 puts new X11 windows where its own shell likes (inside a frame of
         # its own at the X origin), so the place cannot be read back here; placement
         # itself is tested under the X11 window managers.

@@ -1,9 +1,13 @@
 """Driving and inspecting a program on a real X desktop (see session.py).
 
-Everything goes through the ordinary X tools (xdotool, xprop, xwininfo, ImageMagick's import)
-and PulseAudio's parec, plus a few direct libX11 calls through ctypes for the
-client messages that no tool sends. Input is real: XTEST events from xdotool
-that travel through the X server, the window manager and the toolkit.
+X goes through python-xlib (Debian's python3-xlib), which speaks the X protocol
+itself. One standing connection answers the questions the tests ask all the
+time (which windows there are, mapped or not, where, their properties, what
+they show) and sends the input: XTEST events, which travel through the X
+server, the window manager and the toolkit as a person's clicks and keys do.
+Requests to the window manager are the client messages and configure requests
+that a taskbar or a pager sends. Pictures are Pillow images (python3-pil), and
+sound is recorded from the sound server with PulseAudio's parec.
 
 Coordinates called "client" are relative to a window's client area, the ones
 used in the screen layouts; "root" coordinates are relative to the desktop.
@@ -11,20 +15,29 @@ used in the screen layouts; "root" coordinates are relative to the desktop.
 
 import array
 import atexit
-import ctypes
-import ctypes.util
 import fcntl
 import math
 import os
 import pty
-import re
-import struct
 import subprocess
 import tempfile
 import termios
 import threading
 import time
-import zlib
+import weakref
+
+try:
+    import PIL.Image
+    from Xlib import X, XK, Xatom, Xutil
+    from Xlib.display import Display
+    from Xlib.error import CatchError, XError
+    from Xlib.ext import xtest  # noqa: F401 (adds xtest_fake_input to the display)
+    from Xlib.protocol import event as xevent
+except ImportError as e:
+    raise ImportError("%s: the end-to-end harness needs python3-xlib and python3-pil "
+                      "(scripts/install-deps.sh), which Debian installs for its own python3; "
+                      "the build finds a Python that has them (DULBET_E2E_PYTHON in the CMake cache)"
+                      % e) from e
 
 from session import MONITOR, wait_until, _die_with_parent
 
@@ -33,6 +46,13 @@ DEADLINE = 20.0  # seconds for anything to happen; failures show up as TimeoutEr
 # double click. The interval is padded for the time a click takes to travel.
 DOUBLE_CLICK_INTERVAL = 0.6
 DOUBLE_CLICK_DISTANCE = 5
+# Between the events of one key stroke, and between key strokes, by the server's clock.
+KEY_DELAY_MS = 20
+# Between the pointer's steps in a drag, by the server's clock.
+DRAG_STEP_MS = 50
+# Modifier names in key combinations ('alt+F4'), as the key syms they press.
+MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "shift": "Shift_L",
+             "super": "Super_L"}
 
 
 class Desktop:
@@ -45,11 +65,11 @@ class Desktop:
 
     @property
     def x(self):
-        """The standing connection to the display (opened on first use)."""
+        """The standing connection to the display (opened on first use, closed with
+        the Desktop)."""
         if self._x is None:
-            # Left open to the end: the process's exit closes it. Closing it then
-            # ourselves would fail fatally where the desktop was stopped first.
-            self._x = _XClient(self.env["DISPLAY"])
+            self._x = _Connection(self.env["DISPLAY"])
+            weakref.finalize(self, self._x.close)
         return self._x
 
     # -- plumbing -------------------------------------------------------
@@ -83,10 +103,10 @@ class Desktop:
         """
         found = {}
         for win in self.x.top_levels("dulbet"):
-            role = (self.x.strings(win, "WM_WINDOW_ROLE") or [None])[0]
+            role = self.role(win)
             if role is None:
                 continue
-            if pid is not None and self.x.ints(win, "_NET_WM_PID") != [pid]:
+            if pid is not None and self.pid(win) != pid:
                 continue
             found[role] = win
         return found
@@ -118,24 +138,17 @@ class Desktop:
         self.wait(lambda: self.active_window() == win, "window 0x%x to be active" % win, timeout)
 
     # -- properties -----------------------------------------------------
+    # win None means the root window. A window that is gone has no properties.
 
-    def props(self, win, *names):
-        """Raw properties: {name: (type, value text, continuation lines)}; missing ones left out.
-
-        win None means the root window.
-        """
-        where = ["-root"] if win is None else ["-id", str(win)]
-        out = self._out("xprop", "-len", "4096", *where, *names, check=False)
-        return _parse_xprop(out)
+    def ints(self, win, name):
+        """The values of a 32-bit property (CARDINAL, WINDOW, ATOM, ...); [] if there is none."""
+        return self.x.ints(win, name)
 
     def name(self, win):
-        return _string(self.props(win, "WM_NAME").get("WM_NAME"))
-
-    def net_name(self, win):
-        return _string(self.props(win, "_NET_WM_NAME").get("_NET_WM_NAME"))
+        return (self.x.strings(win, "WM_NAME") or [None])[0]
 
     def wm_class(self, win):
-        return _strings(self.props(win, "WM_CLASS").get("WM_CLASS"))
+        return self.x.strings(win, "WM_CLASS")
 
     def role(self, win):
         return (self.x.strings(win, "WM_WINDOW_ROLE") or [None])[0]
@@ -149,91 +162,80 @@ class Desktop:
         return v[0] if v else None
 
     def normal_hints(self, win):
-        """WM_NORMAL_HINTS as a dict; sizes as (w, h): 'min', 'max', 'size', 'base', 'inc';
-        'position' as (x, y); 'gravity' as text. Missing fields are left out."""
-        p = self.props(win, "WM_NORMAL_HINTS").get("WM_NORMAL_HINTS")
-        hints = {}
-        if not p:
-            return hints
-        keys = {"minimum size": "min", "maximum size": "max", "size": "size",
-                "base size": "base", "resize increment": "inc", "location": "position"}
-        for line in p[2]:
-            line = line.strip()
-            m = re.match(r"(?:program|user) specified (.+?): (-?\d+)(?: by|,) (-?\d+)$", line)
-            if m and m.group(1) in keys:
-                hints[keys[m.group(1)]] = (int(m.group(2)), int(m.group(3)))
-            elif line.startswith("window gravity:"):
-                hints["gravity"] = line.split(":", 1)[1].strip()
-        return hints
+        """WM_NORMAL_HINTS as a dict of the fields the program set: sizes as (w, h) under
+        'min', 'max', 'base' and 'inc', and 'gravity' as X's number for it."""
+        hints = self.x.normal_hints(win)
+        if hints is None:
+            return {}
+        fields = {"min": (Xutil.PMinSize, hints.min_width, hints.min_height),
+                  "max": (Xutil.PMaxSize, hints.max_width, hints.max_height),
+                  "base": (Xutil.PBaseSize, hints.base_width, hints.base_height),
+                  "inc": (Xutil.PResizeInc, hints.width_inc, hints.height_inc)}
+        found = {key: (w, h) for key, (flag, w, h) in fields.items() if hints.flags & flag}
+        if hints.flags & Xutil.PWinGravity:
+            found["gravity"] = hints.win_gravity
+        return found
 
     def frame_extents(self, win):
         """(left, right, top, bottom) of the window manager's frame."""
         v = self.x.ints(win, "_NET_FRAME_EXTENTS")
         return tuple(v) if len(v) == 4 else None
 
+    def _atom_names(self, win, name, prefix):
+        return [n[len(prefix):] if n.startswith(prefix) else n
+                for n in map(self.x.atom_name, self.x.ints(win, name))]
+
     def allowed_actions(self, win):
         """Set of _NET_WM_ALLOWED_ACTIONS without the prefix: {'MOVE', 'CLOSE', ...}."""
-        p = self.props(win, "_NET_WM_ALLOWED_ACTIONS").get("_NET_WM_ALLOWED_ACTIONS")
-        return {a.replace("_NET_WM_ACTION_", "") for a in _atoms(p)}
+        return set(self._atom_names(win, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_"))
 
     def wm_state(self, win):
         """Set of _NET_WM_STATE without the prefix: {'ABOVE', 'MODAL', ...}."""
-        p = self.props(win, "_NET_WM_STATE").get("_NET_WM_STATE")
-        return {a.replace("_NET_WM_STATE_", "") for a in _atoms(p)}
+        return set(self._atom_names(win, "_NET_WM_STATE", "_NET_WM_STATE_"))
 
     def window_type(self, win):
-        p = self.props(win, "_NET_WM_WINDOW_TYPE").get("_NET_WM_WINDOW_TYPE")
-        return [a.replace("_NET_WM_WINDOW_TYPE_", "") for a in _atoms(p)]
+        return self._atom_names(win, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_")
 
     def has_icon(self, win):
-        """Whether the window offers an icon in _NET_WM_ICON."""
-        out = self._out("xprop", "-len", "8", "-id", str(win), "-notype", "_NET_WM_ICON", check=False)
-        return "not found" not in out and "Icon (" in out
+        """Whether the window offers an icon in _NET_WM_ICON (one of some width and height)."""
+        return len([n for n in self.x.ints(win, "_NET_WM_ICON", length=2) if n > 0]) == 2
 
     def workarea(self):
         """(x, y, width, height) of the current desktop's work area."""
         return tuple(self.x.ints(None, "_NET_WORKAREA")[:4])
 
     def display_size(self):
-        a = self.x.attributes(self.x.root)
-        return a.width, a.height
+        return self.x.screen_size()
 
     def active_window(self):
         v = self.x.ints(None, "_NET_ACTIVE_WINDOW")
         return v[0] if v and v[0] else None
 
-    def focus_window(self):
-        """The window that has the X input focus."""
-        out = self._out("xdotool", "getwindowfocus", check=False).strip()
-        return int(out) if out.isdigit() else None
+    def window_manager(self):
+        """The window that the window manager names as its own (_NET_SUPPORTING_WM_CHECK),
+        if it exists; None while no window manager has taken the screen."""
+        v = self.x.ints(None, "_NET_SUPPORTING_WM_CHECK")
+        return v[0] if v and self.exists(v[0]) else None
 
     # -- geometry -------------------------------------------------------
 
-    def info(self, win):
-        """xwininfo as a dict: x, y (client origin in root coordinates), width, height, map_state."""
-        a, at = self.x.attributes(win), self.x.origin(win)
-        if a is None or at is None:
-            raise RuntimeError("no window 0x%x" % win)
-        return {"x": at[0], "y": at[1], "width": a.width, "height": a.height,
-                "map_state": ("IsUnMapped", "IsUnviewable", "IsViewable")[a.map_state]}
-
     def exists(self, win):
-        return self.x.attributes(win) is not None
+        return self.x.map_state(win) is not None
 
     def children(self, win):
         """The X windows inside win, as ids."""
-        out = self._out("xwininfo", "-children", "-id", str(win))
-        return [int(line.split()[0], 16) for line in out.splitlines() if line.strip().startswith("0x")]
+        return self.x.children(win)
 
     def is_viewable(self, win):
         """Mapped with all its ancestors; False also when the window no longer exists."""
-        a = self.x.attributes(win)
-        return a is not None and a.map_state == _IS_VIEWABLE
+        return self.x.map_state(win) == X.IsViewable
 
     def geometry(self, win):
         """Client area (x, y, width, height) in root coordinates."""
-        i = self.info(win)
-        return i["x"], i["y"], i["width"], i["height"]
+        size, at = self.x.size(win), self.x.origin(win)
+        if size is None or at is None:
+            raise RuntimeError("no window 0x%x" % win)
+        return at + size
 
     def frame_geometry(self, win):
         """Outer rectangle of the window including the frame, in root coordinates."""
@@ -243,11 +245,15 @@ class Desktop:
 
     # -- input ----------------------------------------------------------
 
+    def _pointer_at(self, x, y, delay_ms=0):
+        """Moves the pointer to root (x, y) and waits until it is there."""
+        self.x.move_pointer(x, y, delay_ms)
+        self.wait(lambda: self.pointer() == (x, y), "the pointer to reach %d,%d" % (x, y))
+
     def pointer_to(self, win, x, y):
         """Moves the pointer to client (x, y) of win and waits until it is there."""
         ox, oy, _, _ = self.geometry(win)
-        self.x.move_pointer(ox + x, oy + y)
-        self.wait(lambda: self.pointer() == (ox + x, oy + y), "the pointer to reach %d,%d" % (ox + x, oy + y))
+        self._pointer_at(ox + x, oy + y)
 
     def pointer(self):
         """The pointer's root (x, y)."""
@@ -287,28 +293,38 @@ class Desktop:
         self.x.buttons(button, False)
 
     def key(self, *keys):
-        """Key presses (xdotool key names: 'Return', 'Tab', 'a', 'alt+F4') to the focused window."""
-        self._out("xdotool", "key", "--delay", "40", *keys)
+        """Key strokes to the focused window, one after the other: key sym names ('Return',
+        'Tab', 'a', 'F4'), or combinations with modifiers held ('alt+F4', 'ctrl+a')."""
+        for combo in keys:
+            codes = [self.x.keycode(MODIFIERS.get(n.lower(), n)) for n in combo.split("+")]
+            self.x.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
 
     def type_text(self, text):
-        self._out("xdotool", "type", "--delay", "40", text)
+        """Types text, a key stroke for each character (with Shift where the keyboard
+        has the character on its second level)."""
+        for ch in text:
+            code, shifted = self.x.keycode_of_char(ch)
+            codes = [self.x.keycode("Shift_L"), code] if shifted else [code]
+            self.x.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
 
     # -- window manager -------------------------------------------------
 
     def close(self, win):
         """Asks the window manager to close win (_NET_CLOSE_WINDOW), as its close box does:
-        the window manager sends WM_DELETE_WINDOW to the program."""
-        _client_message(self.env["DISPLAY"], None, win, "_NET_CLOSE_WINDOW", [0, 2])
+        the window manager sends WM_DELETE_WINDOW to the program. The source is a pager's (2)."""
+        self.x.message(None, win, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
 
     def send_delete(self, win):
         """Sends WM_DELETE_WINDOW to the program directly, bypassing the window manager."""
-        with _XDisplay(self.env["DISPLAY"]) as d:
-            delete = d.atom("WM_DELETE_WINDOW")
-        _client_message(self.env["DISPLAY"], win, win, "WM_PROTOCOLS", [delete, 0])
+        self.x.message(win, win, "WM_PROTOCOLS", [self.x.atom("WM_DELETE_WINDOW"), X.CurrentTime])
 
     def activate(self, win):
-        """Asks the window manager to activate win (raise and focus) and waits for it."""
-        self._out("xdotool", "windowactivate", "--sync", str(win))
+        """Asks the window manager to activate win (raise and focus), as a pager or a
+        taskbar does (_NET_ACTIVE_WINDOW, source 2), and waits until it is active and
+        has the keyboard focus."""
+        self.x.message(None, win, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+        self.wait_active(win)
+        self.wait(lambda: self.x.focus_in(win), "window 0x%x to have the keyboard focus" % win)
 
     def move(self, win, x, y):
         """Asks for the client area of win to move to root (x, y) and waits until it has.
@@ -316,8 +332,13 @@ class Desktop:
         Qt windows use static gravity, so the request is for the client's own
         origin and the window manager keeps the frame around it.
         """
-        self._out("xdotool", "windowmove", "--sync", str(win), str(x), str(y))
+        self.x.configure(win, x=x, y=y)
         self.wait(lambda: self.geometry(win)[:2] == (x, y), "window 0x%x to move to %d,%d" % (win, x, y))
+
+    def resize(self, win, width, height):
+        """Asks for the client area of win to take this size (the window manager may refuse);
+        returns at once."""
+        self.x.configure(win, width=width, height=height)
 
     def drag_title(self, win, dx, dy):
         """Drags the window by its title bar with the mouse, as a person would."""
@@ -326,27 +347,37 @@ class Desktop:
         if top <= 0:
             raise RuntimeError("window 0x%x has no title bar" % win)
         sx, sy = x + w // 2, y - (top + 1) // 2
-        self._out("xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", "1")
-        steps = 8
-        for i in range(1, steps + 1):
-            self._out("xdotool", "mousemove", "--sync",
-                      str(sx + dx * i // steps), str(sy + dy * i // steps))
+        self._pointer_at(sx, sy)
+        self.x.buttons(1, True)
         want = (x + dx, y + dy)
         what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
         try:
+            # At a hand's pace: a window manager may take in one motion per frame at
+            # most and drop the rest (Metacity does), the last one too if it came early.
+            steps = 8
+            for i in range(1, steps + 1):
+                self._pointer_at(sx + dx * i // steps, sy + dy * i // steps, DRAG_STEP_MS)
             # The button stays down until the window manager has caught up with
             # the pointer (a busy one may still be on its way).
             self.wait(lambda: self.geometry(win)[:2] == want, what)
         finally:
-            self._out("xdotool", "mouseup", "1")
+            self.x.buttons(1, False)
         self.wait(lambda: self.geometry(win)[:2] == want, what + " and dropped")
+        # The window manager holds the pointer until it has taken the release in;
+        # a press before that would still be its own.
+        self.wait(lambda: not self.x.pointer_grabbed(), "the window manager to let go of the pointer")
 
     def reserve(self, left=0, right=0, top=0, bottom=0):
         """Puts a dock (a panel, like a taskbar) along the screen edges so that
         the work area shrinks by these many pixels; returns it, close() removes
-        it. Waits until the window manager has moved the work area."""
+        it. Each waits until the window manager has moved the work area."""
         width, height = self.display_size()
-        dock = _Dock(self.env["DISPLAY"], width, height, left, right, top, bottom)
+        # Before any dock, a window manager may publish no work area: the whole screen.
+        whole = (0, 0, width, height)
+        before = self.workarea() or whole
+        dock = _Dock(self.env["DISPLAY"], width, height, left, right, top, bottom,
+                     lambda: self.wait(lambda: (self.workarea() or whole) == before,
+                                       "work area %s again" % (before,)))
         want = (left, top, width - left - right, height - top - bottom)
         try:
             self.wait(lambda: self.workarea() == want, "work area %s" % (want,))
@@ -366,7 +397,7 @@ class Desktop:
         got = self.x.image(win)
         if got is None:
             raise RuntimeError("window 0x%x is not viewable: no screenshot" % win)
-        return Image(*got)
+        return Image(got)
 
 
 # -- the program under test ---------------------------------------------------
@@ -468,75 +499,6 @@ class Program:
         return False
 
 
-# -- pictures -----------------------------------------------------------------
-
-class Image:
-    """RGB pixels, row by row, 3 bytes each."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, bytes(rgb)
-
-    @classmethod
-    def from_ppm(cls, data):
-        """Decodes a binary PPM (P6) with 8-bit samples."""
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
-        if magic != b"P6" or maxval != 255:
-            raise ValueError("unsupported picture: %r with maximum %d" % (magic, maxval))
-        pos += 1  # the single whitespace after the header
-        return cls(width, height, data[pos:pos + width * height * 3])
-
-    def pixel(self, x, y):
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            raise IndexError("pixel %d,%d outside %dx%d" % (x, y, self.width, self.height))
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
-
-    get_pixel = pixel
-
-    def crop(self, x, y, w, h):
-        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
-                for r in range(h)]
-        return Image(w, h, b"".join(rows))
-
-    def colours(self):
-        """{(r, g, b): count} over the whole picture."""
-        counts = {}
-        for i in range(0, len(self.rgb), 3):
-            c = tuple(self.rgb[i:i + 3])
-            counts[c] = counts.get(c, 0) + 1
-        return counts
-
-    def count(self, colour):
-        return self.colours().get(tuple(colour), 0)
-
-    def save_png(self, path):
-        """Writes the picture as PNG, to look at when a test fails."""
-        raw = b"".join(b"\0" + self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
-                       for y in range(self.height))
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body
-                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n"
-                    + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(raw))
-                    + chunk(b"IEND", b""))
-
-
 # -- sound ----------------------------------------------------------------------
 
 RATE, CHANNELS = 44100, 2
@@ -620,309 +582,124 @@ def record(env, seconds, device=MONITOR):
         return mon.stop()
 
 
-# -- xprop output ---------------------------------------------------------------
+# -- pictures -----------------------------------------------------------------
 
-_PROP_LINE = re.compile(r"^([A-Za-z0-9_]+)(?:\(([^)]*)\))?(?:\s=\s?(.*)|:\s*(.*))$")
+class Image:
+    """A picture in RGB (a Pillow image, `picture`), read pixel by pixel in the
+    tests' coordinates."""
 
+    def __init__(self, picture):
+        self.picture = picture if picture.mode == "RGB" else picture.convert("RGB")
+        self.width, self.height = self.picture.size
+        self._pixels = self.picture.load()
+        self._rgb = None
 
-def _parse_xprop(out):
-    props, current = {}, None
-    for line in out.splitlines():
-        if line[:1] in ("\t", " ") and current is not None:
-            current[2].append(line)
-            continue
-        m = _PROP_LINE.match(line)
-        if not m:
-            current = None
-            continue
-        name, typ, value, rest = m.groups()
-        if rest is not None and ("not found" in rest or "no such atom" in rest):
-            current = None
-            continue
-        current = (typ, value if value is not None else (rest or ""), [])
-        props[name] = current
-    return props
+    @classmethod
+    def open(cls, path):
+        """A picture file in any format that Pillow reads (PNG, PPM, ...)."""
+        with PIL.Image.open(path) as picture:
+            return cls(picture.convert("RGB"))
 
+    @property
+    def rgb(self):
+        """The pixels as bytes, row by row, 3 bytes each."""
+        if self._rgb is None:
+            self._rgb = self.picture.tobytes()
+        return self._rgb
 
-def _strings(p):
-    if not p:
-        return []
-    return [re.sub(r"\\(.)", r"\1", s) for s in re.findall(r'"((?:[^"\\]|\\.)*)"', p[1])]
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel %d,%d outside %dx%d" % (x, y, self.width, self.height))
+        return self._pixels[x, y]
 
+    def crop(self, x, y, w, h):
+        return Image(self.picture.crop((x, y, x + w, y + h)))
 
-def _string(p):
-    v = _strings(p)
-    return v[0] if v else None
+    def colours(self):
+        """{(r, g, b): count} over the whole picture."""
+        return {colour: n for n, colour in self.picture.getcolors(self.width * self.height)}
 
-
-def _atoms(p):
-    if not p:
-        return []
-    return [a.strip() for a in p[1].split(",") if a.strip()]
-
-
-# -- client messages through libX11 --------------------------------------------
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("l", ctypes.c_long * 5)]
+    def save_png(self, path):
+        """Writes the picture as PNG, to look at when a test fails."""
+        self.picture.save(path, "PNG")
 
 
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+# -- the X connections ----------------------------------------------------------
 
-
-_CLIENT_MESSAGE = 33
-_SUBSTRUCTURE_NOTIFY = 1 << 19
-_SUBSTRUCTURE_REDIRECT = 1 << 20
-
-
-class _XDisplay:
-    _lib = None
-
-    def __init__(self, name):
-        if _XDisplay._lib is None:
-            lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-            lib.XOpenDisplay.restype = ctypes.c_void_p
-            lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-            lib.XInternAtom.restype = ctypes.c_ulong
-            lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-            lib.XDefaultRootWindow.restype = ctypes.c_ulong
-            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-            lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                       ctypes.POINTER(_XEvent)]
-            lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-            lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-            _XDisplay._lib = lib
-        self.lib = _XDisplay._lib
-        self.dpy = self.lib.XOpenDisplay(name.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display %s" % name)
-
-    def atom(self, name):
-        return self.lib.XInternAtom(self.dpy, name.encode(), 0)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.lib.XCloseDisplay(self.dpy)
-        return False
-
-
-class _Dock:
-    """A window of type dock that reserves space at the screen edges (_NET_WM_STRUT).
-
-    It lives as long as its own X connection, so close() removes it.
-    """
-
-    def __init__(self, display, width, height, left, right, top, bottom):
-        self._x = _XDisplay(display)
-        d, lib = self._x, self._x.lib
-        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
-        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 \
-            + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-        lib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
-                                        ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-        lib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        # One window covering the reserved band of the first non-empty edge is enough:
-        # the struts, not the window's size, decide the work area.
-        x, y, w, h = ((0, 0, left, height) if left else (width - right, 0, right, height) if right
-                      else (0, 0, width, top) if top else (0, height - bottom, width, bottom))
-        win = lib.XCreateSimpleWindow(d.dpy, lib.XDefaultRootWindow(d.dpy), x, y, max(w, 1),
-                                      max(h, 1), 0, 0, 0x404040)
-
-        def put(name, kind, values):
-            data = (ctypes.c_long * len(values))(*values)
-            lib.XChangeProperty(d.dpy, win, d.atom(name), kind, 32, 0, data, len(values))
-
-        # Where it asked to be, so that the window manager does not place it (openbox
-        # would centre it, over the windows under test). 41: WM_SIZE_HINTS; flags
-        # USPosition | USSize | PPosition | PSize, then x, y, width, height.
-        put("WM_NORMAL_HINTS", 41, [15, x, y, max(w, 1), max(h, 1)] + [0] * 13)
-        put("_NET_WM_WINDOW_TYPE", 4, [d.atom("_NET_WM_WINDOW_TYPE_DOCK")])  # 4: ATOM
-        put("_NET_WM_STRUT", 6, [left, right, top, bottom])  # 6: CARDINAL
-        put("_NET_WM_STRUT_PARTIAL", 6, [left, right, top, bottom,
-                                         0, height - 1 if left else 0, 0, height - 1 if right else 0,
-                                         0, width - 1 if top else 0, 0, width - 1 if bottom else 0])
-        lib.XMapWindow(d.dpy, win)
-        lib.XSync(d.dpy, 0)
-
-    def close(self):
-        if self._x is not None:
-            self._x.__exit__()
-            self._x = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-
-def _client_message(display, dest, win, message, data):
-    """Sends a 32-bit client message about win; dest None means the root window,
-    where the window manager listens."""
-    with _XDisplay(display) as d:
-        ev = _XEvent()
-        ev.xclient.type = _CLIENT_MESSAGE
-        ev.xclient.send_event = 1
-        ev.xclient.window = win
-        ev.xclient.message_type = d.atom(message)
-        ev.xclient.format = 32
-        for i, v in enumerate(data):
-            ev.xclient.l[i] = v
-        if dest is None:
-            target, mask = d.lib.XDefaultRootWindow(d.dpy), _SUBSTRUCTURE_REDIRECT | _SUBSTRUCTURE_NOTIFY
-        else:
-            target, mask = dest, 0
-        if not d.lib.XSendEvent(d.dpy, target, 0, mask, ctypes.byref(ev)):
-            raise RuntimeError("XSendEvent failed")
-        d.lib.XSync(d.dpy, 0)
-
-
-# -- a standing connection for the frequent questions and for input ------------
-
-class _XWindowAttributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
-                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
-                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
-                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
-                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
-                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
-
-
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
-
-
-_IS_VIEWABLE = 2
-_Z_PIXMAP = 2
-_ALL_PLANES = 0xFFFFFFFFFFFFFFFF
-_X_ERRORS = []  # (error code, request code) of failed requests; the default handler would exit
-
-
-@ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-def _record_x_error(dpy, event):
-    # XErrorEvent: type, display, resourceid, serial, error_code (unsigned char), request_code, ...
-    raw = ctypes.cast(event, ctypes.POINTER(ctypes.c_ubyte))
-    _X_ERRORS.append((raw[ctypes.sizeof(ctypes.c_long) * 4], raw[ctypes.sizeof(ctypes.c_long) * 4 + 1]))
-    return 0
-
-
-class _XClient:
+class _Connection:
     """One open connection to the display for the questions the tests ask all the
-    time (which windows are there and mapped, where, what they show) and for
-    pointer input through XTEST. Every answer is a round trip to the server, so it
-    is current, and costs no process start: under load, starting xprop, xwininfo
-    and xdotool for every poll made the polls themselves the slow part."""
+    time (which windows are there and mapped, where, what they show) and for input
+    through XTEST. Every answer is a round trip to the server, so it is current,
+    and costs no process start: under load, starting a tool for every poll made
+    the polls themselves the slow part.
 
-    _lib = _tst = None
+    A window may be destroyed between two questions: that is an answer (None, or
+    nothing), not a failure of the harness."""
 
     def __init__(self, name):
-        if _XClient._lib is None:
-            lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-            tst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-            P, U, I, L = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long
-            PU, PI = ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)
-            sigs = {
-                "XOpenDisplay": (P, [ctypes.c_char_p]), "XCloseDisplay": (I, [P]),
-                "XSetErrorHandler": (P, [P]), "XSync": (I, [P, I]), "XFlush": (I, [P]),
-                "XDefaultRootWindow": (U, [P]), "XInternAtom": (U, [P, ctypes.c_char_p, I]),
-                "XGetWindowProperty": (I, [P, U, U, L, L, I, U, PU, PI, PU, PU,
-                                           ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]),
-                "XFree": (I, [P]),
-                "XQueryTree": (I, [P, U, PU, PU, ctypes.POINTER(PU), ctypes.POINTER(ctypes.c_uint)]),
-                "XGetWindowAttributes": (I, [P, U, ctypes.POINTER(_XWindowAttributes)]),
-                "XTranslateCoordinates": (I, [P, U, U, I, I, PI, PI, PU]),
-                "XQueryPointer": (I, [P, U, PU, PU, PI, PI, PI, PI, ctypes.POINTER(ctypes.c_uint)]),
-                "XGetInputFocus": (I, [P, PU, PI]),
-                "XGetImage": (ctypes.POINTER(_XImage), [P, U, I, I, ctypes.c_uint, ctypes.c_uint, U, I]),
-                "XDestroyImage": (I, [ctypes.POINTER(_XImage)]),
-            }
-            for fn, (res, args) in sigs.items():
-                getattr(lib, fn).restype, getattr(lib, fn).argtypes = res, args
-            tst.XTestFakeMotionEvent.argtypes = [P, I, I, I, U]
-            tst.XTestFakeButtonEvent.argtypes = [P, ctypes.c_uint, I, U]
-            lib.XSetErrorHandler(ctypes.cast(_record_x_error, P))
-            _XClient._lib, _XClient._tst = lib, tst
-        self.lib, self.tst = _XClient._lib, _XClient._tst
-        self.dpy = self.lib.XOpenDisplay(name.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display %s" % name)
-        self.root = self.lib.XDefaultRootWindow(self.dpy)
+        self.d = Display(name)
+        if not self.d.has_extension("XTEST"):
+            raise RuntimeError("the X server at %s has no XTEST extension" % name)
+        self.screen = self.d.screen()
+        self.root = self.screen.root
         self._atoms = {}
+        self._atom_names = {}
         self._classes = {}  # window -> whether its WM_CLASS names the program
 
     def close(self):
-        if self.dpy:
-            self.lib.XCloseDisplay(self.dpy)
-            self.dpy = None
+        """Closes the connection; where the desktop was stopped first, it is closed already."""
+        try:
+            self.d.close()
+        except Exception:  # the server went first: nothing is left to close
+            pass
 
     def atom(self, name):
         if name not in self._atoms:
-            self._atoms[name] = self.lib.XInternAtom(self.dpy, name.encode(), 0)
+            self._atoms[name] = self.d.intern_atom(name)
         return self._atoms[name]
 
-    def _ok(self, status):
-        """Whether a request went through: the server may have destroyed the window
-        in the meantime, which is an answer, not a failure of the harness. (Every
-        request asked here waits for its reply, so its error has arrived by now.)"""
-        failed = bool(_X_ERRORS)
-        del _X_ERRORS[:]
-        return status and not failed
+    def atom_name(self, atom):
+        if atom not in self._atom_names:
+            self._atom_names[atom] = self.d.get_atom_name(atom)
+        return self._atom_names[atom]
 
-    def property(self, win, name):
-        """(format, values) of a property: bytes for format 8, a list of ints otherwise;
-        None when the window or the property is not there."""
-        kind, fmt, n, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
-        data = ctypes.POINTER(ctypes.c_ubyte)()
-        status = self.lib.XGetWindowProperty(self.dpy, win or self.root, self.atom(name), 0, 1 << 16, 0, 0,
-                                             ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(n),
-                                             ctypes.byref(after), ctypes.byref(data))
-        if not self._ok(status == 0) or not kind.value:
-            if data:
-                self.lib.XFree(data)
-            return None
+    def window(self, win):
+        return self.root if win is None else self.d.create_resource_object("window", win)
+
+    # -- questions ------------------------------------------------------
+
+    def property(self, win, name, length=1 << 16):
+        """The property (with format, value and property_type), up to `length` 32-bit
+        units of it; None when the window or the property is not there."""
         try:
-            if fmt.value == 8:
-                return 8, ctypes.string_at(data, n.value)
-            item = ctypes.c_long if fmt.value == 32 else ctypes.c_short  # format 32 comes as C longs
-            return fmt.value, list(ctypes.cast(data, ctypes.POINTER(item))[:n.value])
-        finally:
-            self.lib.XFree(data)
+            return self.window(win).get_property(self.atom(name), X.AnyPropertyType, 0, length)
+        except XError:
+            return None
 
     def strings(self, win, name):
+        """A text property's strings (as many as it holds, separated by NULs)."""
         p = self.property(win, name)
-        return p[1].decode(errors="replace").rstrip("\0").split("\0") if p and p[0] == 8 else []
+        if p is None or p.format != 8:
+            return []
+        encoding = "latin-1" if p.property_type == Xatom.STRING else "utf-8"
+        return p.value.decode(encoding, errors="replace").rstrip("\0").split("\0")
 
-    def ints(self, win, name):
-        """The values of a CARDINAL, WINDOW or ATOM property (all unsigned)."""
-        p = self.property(win, name)
-        return [v & 0xFFFFFFFF for v in p[1]] if p and p[0] == 32 else []
+    def ints(self, win, name, length=1 << 16):
+        """The values of a 32-bit property (CARDINAL, WINDOW, ATOM: all unsigned)."""
+        p = self.property(win, name, length)
+        return list(p.value) if p is not None and p.format == 32 else []
+
+    def normal_hints(self, win):
+        try:
+            return self.window(win).get_wm_normal_hints()
+        except XError:
+            return None
 
     def children(self, win):
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        kids, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self._ok(self.lib.XQueryTree(self.dpy, win, ctypes.byref(root), ctypes.byref(parent),
-                                            ctypes.byref(kids), ctypes.byref(n))):
-            return []
         try:
-            return list(kids[:n.value])
-        finally:
-            if kids:
-                self.lib.XFree(kids)
+            return [c.id for c in self.window(win).query_tree().children]
+        except XError:
+            return []
 
     def top_levels(self, wm_class):
         """Client windows (those with a WM_CLASS naming wm_class): under the root while
@@ -930,7 +707,7 @@ class _XClient:
         is asked once: it is set before the window is ever mapped and never changes."""
         want = wm_class.lower()
         found = []
-        for win in dict.fromkeys(self.children(self.root) + self.ints(None, "_NET_CLIENT_LIST")):
+        for win in dict.fromkeys(self.children(None) + self.ints(None, "_NET_CLIENT_LIST")):
             if win not in self._classes:
                 names = self.strings(win, "WM_CLASS")
                 if not names:
@@ -940,65 +717,191 @@ class _XClient:
                 found.append(win)
         return found
 
-    def attributes(self, win):
-        a = _XWindowAttributes()
-        return a if self._ok(self.lib.XGetWindowAttributes(self.dpy, win, ctypes.byref(a))) else None
+    def map_state(self, win):
+        """X.IsUnmapped, X.IsUnviewable or X.IsViewable; None when win is gone."""
+        try:
+            return self.window(win).get_attributes().map_state
+        except XError:
+            return None
+
+    def size(self, win):
+        """(width, height) of win, None when it is gone."""
+        try:
+            g = self.window(win).get_geometry()
+        except XError:
+            return None
+        return g.width, g.height
+
+    def screen_size(self):
+        return self.screen.width_in_pixels, self.screen.height_in_pixels
 
     def origin(self, win):
         """Root coordinates of win's (0, 0), or None when win is gone."""
-        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-        if not self._ok(self.lib.XTranslateCoordinates(self.dpy, win, self.root, 0, 0, ctypes.byref(x),
-                                                       ctypes.byref(y), ctypes.byref(child))):
+        try:
+            at = self.root.translate_coords(win, 0, 0)
+        except XError:
             return None
-        return x.value, y.value
+        return at.x, at.y
 
     def pointer(self):
-        r, c = ctypes.c_ulong(), ctypes.c_ulong()
-        rx, ry, wx, wy, mask = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_uint()
-        self.lib.XQueryPointer(self.dpy, self.root, ctypes.byref(r), ctypes.byref(c), ctypes.byref(rx),
-                               ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
-        return rx.value, ry.value
+        at = self.root.query_pointer()
+        return at.root_x, at.root_y
 
-    def focus(self):
-        win, revert = ctypes.c_ulong(), ctypes.c_int()
-        self.lib.XGetInputFocus(self.dpy, ctypes.byref(win), ctypes.byref(revert))
-        return win.value
+    def focus_in(self, win):
+        """Whether the keyboard focus is on win or a window inside it."""
+        focus = self.d.get_input_focus().focus
+        at = getattr(focus, "id", None)  # else PointerRoot or None
+        try:
+            while at and at != self.root.id:
+                if at == win:
+                    return True
+                at = self.window(at).query_tree().parent.id
+        except XError:
+            pass
+        return False
 
-    # Input goes through XTEST, and every call returns once the server has taken
-    # the events in (XSync): the time a caller reads afterwards is never earlier
-    # than the events' own time stamps, which the double-click rule depends on.
+    def pointer_grabbed(self):
+        """Whether another client holds the pointer: asked by trying to grab it (let go
+        at once)."""
+        status = self.root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE,
+                                        X.CurrentTime)
+        if status == X.GrabSuccess:
+            self.d.ungrab_pointer(X.CurrentTime)
+            self.d.sync()
+        return status != X.GrabSuccess
 
-    def move_pointer(self, x, y):
-        self.tst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
-        self.lib.XSync(self.dpy, 0)
+    def image(self, win):
+        """What the screen shows of win as a Pillow image; None if win is gone or not
+        viewable (or not wholly on the screen)."""
+        size = self.size(win)
+        if size is None or self.map_state(win) != X.IsViewable:
+            return None
+        try:
+            got = self.window(win).get_image(0, 0, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
+        except XError:
+            return None
+        bits = next((f.bits_per_pixel for f in self.d.display.info.pixmap_formats if f.depth == got.depth), 0)
+        visual = next((v for d in self.screen.allowed_depths for v in d.visuals if v.visual_id == got.visual),
+                      None)
+        order = self.d.display.info.image_byte_order
+        if bits != 32 or order != X.LSBFirst or visual is None or visual.red_mask != 0xFF0000:
+            raise RuntimeError("unexpected pixel layout: depth %d, %d bits, byte order %d, red %s"
+                               % (got.depth, bits, order, visual and "%x" % visual.red_mask))
+        return PIL.Image.frombytes("RGB", size, got.data, "raw", "BGRX")
+
+    # -- requests -------------------------------------------------------
+    # Each returns once the server has taken it in (a round trip): the time a caller
+    # reads afterwards is never earlier than the server's own time stamps on the
+    # events, which the double-click rule depends on.
+
+    def _sync(self, catch):
+        self.d.sync()
+        return catch.get_error() is None
+
+    def move_pointer(self, x, y, delay_ms=0):
+        """Moves the pointer, delay_ms of the server's own time after the last event."""
+        self.d.xtest_fake_input(X.MotionNotify, x=x, y=y, time=delay_ms or X.CurrentTime)
+        self.d.sync()
 
     def buttons(self, button, *presses, delay_ms=0):
         """Button events in one go: True a press, False a release; each after the
         previous one by delay_ms of the server's own time."""
         for i, down in enumerate(presses):
-            self.tst.XTestFakeButtonEvent(self.dpy, button, int(down), delay_ms if i else 0)
-        self.lib.XSync(self.dpy, 0)
+            self.d.xtest_fake_input(X.ButtonPress if down else X.ButtonRelease, button,
+                                    time=delay_ms if i else X.CurrentTime)
+        self.d.sync()
 
-    def image(self, win):
-        """(width, height, RGB bytes) of what the screen shows of win; None if win is
-        gone or not viewable."""
-        a = self.attributes(win or self.root)
-        if a is None or a.map_state != _IS_VIEWABLE:
-            return None
-        img = self.lib.XGetImage(self.dpy, win or self.root, 0, 0, a.width, a.height, _ALL_PLANES, _Z_PIXMAP)
-        if not self._ok(bool(img)):
-            return None
-        try:
-            im = img.contents
-            if im.bits_per_pixel != 32 or im.byte_order != 0 or im.red_mask != 0xFF0000:
-                raise RuntimeError("unexpected pixel layout: %d bits, order %d, red %x"
-                                   % (im.bits_per_pixel, im.byte_order, im.red_mask))
-            w, h, bpl = im.width, im.height, im.bytes_per_line
-            raw = ctypes.string_at(im.data, bpl * h)
-        finally:
-            self.lib.XDestroyImage(img)
-        if bpl != w * 4:
-            raw = b"".join(raw[y * bpl:y * bpl + w * 4] for y in range(h))
-        rgb = bytearray(w * h * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]  # BGRX, little-endian
-        return w, h, bytes(rgb)
+    def keycode(self, keysym_name):
+        keysym = XK.string_to_keysym(keysym_name)
+        code = self.d.keysym_to_keycode(keysym) if keysym else 0
+        if not code:
+            raise ValueError("no key for %r on this keyboard" % keysym_name)
+        return code
+
+    def keycode_of_char(self, ch):
+        """(keycode, whether Shift is needed) for a character the keyboard has."""
+        special = {"\n": "Return", "\t": "Tab", " ": "space"}
+        if ch in special:
+            return self.keycode(special[ch]), False
+        # Latin-1 characters are their own key syms; the rest of Unicode is offset.
+        keysym = ord(ch) if 0x20 <= ord(ch) <= 0x7E or 0xA0 <= ord(ch) <= 0xFF else 0x1000000 + ord(ch)
+        for code, index in self.d.keysym_to_keycodes(keysym):
+            if index in (0, 1):
+                return code, index == 1
+        raise ValueError("no key for %r on this keyboard" % ch)
+
+    def keys(self, events):
+        """Key events in one go, (keycode, True for a press): each after the previous one
+        by KEY_DELAY_MS of the server's own time."""
+        for i, (code, down) in enumerate(events):
+            self.d.xtest_fake_input(X.KeyPress if down else X.KeyRelease, code,
+                                    time=KEY_DELAY_MS if i else X.CurrentTime)
+        self.d.sync()
+
+    def message(self, dest, win, message, data):
+        """Sends a 32-bit client message about win; dest None means the root window,
+        where the window manager listens. False if dest is gone."""
+        ev = xevent.ClientMessage(window=win, client_type=self.atom(message),
+                                  data=(32, (list(data) + [0] * 5)[:5]))
+        if dest is None:
+            target, mask = self.root, X.SubstructureRedirectMask | X.SubstructureNotifyMask
+        else:
+            target, mask = self.window(dest), X.NoEventMask
+        catch = CatchError()
+        target.send_event(ev, event_mask=mask, onerror=catch)
+        return self._sync(catch)
+
+    def configure(self, win, **changes):
+        """A configure request for win (x, y, width, height): the window manager decides.
+        False if win is gone."""
+        catch = CatchError()
+        self.window(win).configure(onerror=catch, **changes)
+        return self._sync(catch)
+
+
+class _Dock:
+    """A window of type dock that reserves space at the screen edges (_NET_WM_STRUT).
+
+    It lives as long as its own X connection, so close() removes it.
+    """
+
+    def __init__(self, display, width, height, left, right, top, bottom, gone):
+        self._gone = gone  # waits until the window manager has taken the space back
+        self._d = Display(display)
+        screen = self._d.screen()
+        # One window covering the reserved band of the first non-empty edge is enough:
+        # the struts, not the window's size, decide the work area.
+        x, y, w, h = ((0, 0, left, height) if left else (width - right, 0, right, height) if right
+                      else (0, 0, width, top) if top else (0, height - bottom, width, bottom))
+        w, h = max(w, 1), max(h, 1)
+        win = screen.root.create_window(x, y, w, h, 0, screen.root_depth, background_pixel=0x404040)
+
+        def put(name, kind, values):
+            win.change_property(self._d.intern_atom(name), kind, 32, values)
+
+        # Where it asked to be, so that the window manager does not place it (openbox
+        # would centre it, over the windows under test): flags USPosition | USSize |
+        # PPosition | PSize, then x, y, width and height, which ICCCM keeps for these.
+        put("WM_NORMAL_HINTS", Xatom.WM_SIZE_HINTS,
+            [Xutil.USPosition | Xutil.USSize | Xutil.PPosition | Xutil.PSize, x, y, w, h] + [0] * 13)
+        put("_NET_WM_WINDOW_TYPE", Xatom.ATOM, [self._d.intern_atom("_NET_WM_WINDOW_TYPE_DOCK")])
+        put("_NET_WM_STRUT", Xatom.CARDINAL, [left, right, top, bottom])
+        put("_NET_WM_STRUT_PARTIAL", Xatom.CARDINAL,
+            [left, right, top, bottom,
+             0, height - 1 if left else 0, 0, height - 1 if right else 0,
+             0, width - 1 if top else 0, 0, width - 1 if bottom else 0])
+        win.map()
+        self._d.sync()
+
+    def close(self):
+        if self._d is not None:
+            self._d.close()
+            self._d = None
+            self._gone()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

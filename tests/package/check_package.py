@@ -10,7 +10,9 @@ Usage: check_package.py BUILD_DIR
   included;
 - the desktop entry, the metainfo, the icons, the manual page, the changelog,
   the copyright file and the recordings are where a desktop looks for them,
-  and appstreamcli accepts the installed tree as a whole.
+  and appstreamcli accepts the installed tree as a whole;
+- every language of packaging/po/LINGUAS is installed: the menu entry's and
+  the metainfo's texts, the manual page, and the program's own (its help).
 """
 
 import gzip
@@ -21,11 +23,20 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import facts  # noqa: E402
+
 BUILD = None
 APP_ID = "org.dulbet.dulbet"
 RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0", "libc6"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
-WORDS = ["leono", "elefanto", "granda", "muso", "malgranda", "leopardo", "rapida", "testudo", "malrapida"]
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+# Each language with the first words of its help and of its manual page's name line.
+SPOKEN = {"eo": ("Uzo: dulbet", "dulbet - unua leciono"),
+          "de": ("Aufruf: dulbet", "dulbet - eine erste Lektion"),
+          "fr": ("Utilisation : dulbet", "dulbet - une premi\u00e8re le\u00e7on"),
+          "es": ("Uso: dulbet", "dulbet - una primera lecci\u00f3n"),
+          "pt_BR": ("Uso: dulbet", "dulbet - uma primeira li\u00e7\u00e3o")}
 
 
 def run(argv, **kw):
@@ -76,7 +87,7 @@ class PackageTest(unittest.TestCase):
                 with open(path, "rb") as f:
                     if f.read(4) == b"\x7fELF":
                         elves.append(path)
-        self.assertIn(os.path.join(self.root, "usr/bin/dulbet"), elves)
+        self.assertIn(os.path.join(self.root, "usr", facts.PROGRAM), elves)
         for path in elves:
             desc = run(["file", "-b", path])
             self.assertIn(", stripped", desc, path)
@@ -86,7 +97,7 @@ class PackageTest(unittest.TestCase):
         """A sanitized decoder runs without its system call filter: none may be packaged. The
         packaged one links no sanitizer runtime and says, at the opening of its answer, that
         its filter is in force."""
-        decoder = os.path.join(self.root, "usr/libexec/dulbet/dulbet-decode")
+        decoder = os.path.join(self.root, "usr", facts.DECODER)
         dynamic = run(["readelf", "-d", decoder])
         self.assertNotRegex(dynamic, r"lib(asan|ubsan|tsan|lsan)", dynamic)
         answer = subprocess.run([decoder, "--budget=4096", "/nonexistent/dulbet.wma"], capture_output=True,
@@ -107,7 +118,7 @@ class PackageTest(unittest.TestCase):
                      share + "man/man6/dulbet.6.gz", share + "doc/dulbet/changelog.gz",
                      share + "doc/dulbet/copyright"]
                     + [share + "icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID) for s in ICON_SIZES]
-                    + [share + "dulbet/vezir/%s.wma" % w for w in WORDS])
+                    + ["usr/%s/%s" % (facts.VEZIR, r) for r in facts.RECORDINGS])
         self.assertEqual([f for f in expected if f not in self.files], [])
         with open(os.path.join(self.root, share, "doc/dulbet/copyright")) as f:
             self.assertTrue(f.readline().startswith(
@@ -116,6 +127,30 @@ class PackageTest(unittest.TestCase):
         with gzip.open(os.path.join(self.root, share, "doc/dulbet/changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith("dulbet (%s) " % self.field("Version")))
         run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", self.root])
+
+    def test_every_language_is_installed(self):
+        with open(os.path.join(SOURCE, "packaging", "po", "LINGUAS")) as f:
+            languages = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+        self.assertEqual(sorted(languages), sorted(SPOKEN))
+        share = os.path.join(self.root, "usr/share")
+        with open(os.path.join(share, "applications", APP_ID + ".desktop"), encoding="utf-8") as f:
+            entry = f.read()
+        with open(os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"), encoding="utf-8") as f:
+            metainfo = f.read()
+        for lang, (usage, name) in SPOKEN.items():
+            with self.subTest(lang=lang):
+                for key in ("GenericName", "Comment", "Keywords"):
+                    self.assertIn("\n%s[%s]=" % (key, lang), entry)
+                for element in ("summary", "p", "li"):
+                    self.assertIn('<%s xml:lang="%s">' % (element, lang), metainfo)
+                with gzip.open(os.path.join(share, "man", lang, "man6", "dulbet.6.gz"), "rt", encoding="utf-8") as f:
+                    self.assertIn(name, f.read().replace("\\-", "-"))
+                # The program carries its translations inside: the packaged one speaks them.
+                env = dict(os.environ, LANGUAGE=lang, LANG="C.UTF-8")
+                env.pop("LC_ALL", None)
+                env.pop("LC_MESSAGES", None)
+                help_text = run([os.path.join(self.root, "usr/bin/dulbet"), "--help"], env=env)
+                self.assertTrue(help_text.startswith(usage), help_text)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,11 @@
 // (a null sink in the test setup), with the sound read back from the sink's
 // monitor. Run with --no-server-expected to check instead that play() refuses
 // cleanly when there is no server. ServerGone.* starts a server of its own.
-#include "media/sound/decode.h"
+// DeviceOwner.* needs no server, and assertions compiled in.
+#include "media/sound/helper/decode.h"
 #include "media/sound/qtsound.h"
+
+#include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +20,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-const std::string kVezir = DULBET_VEZIR_DIR;
+const std::string kVezir{dulbet::testing::kRecordings};
+
+// Every recording, as the lesson starts the decoder helper on them.
+std::vector<std::string> allRecordings()
+{
+    std::vector<std::string> paths;
+    for (const std::string_view word : dulbet::testing::kWords)
+        paths.push_back(dulbet::testing::recording(word));
+    return paths;
+}
+
 bool gNoServerExpected = false;
 
 // Runs the event loop until `done` holds. The deadline only keeps a broken
@@ -182,7 +199,8 @@ protected:
         info.start("pactl", {"info"});
         ASSERT_TRUE(info.waitForFinished() && info.exitCode() == 0) << "no sound server on PULSE_SERVER";
     }
-    dulbet::QtSoundSystem sys_{DULBET_DECODER, {}};
+    // The helper starts on every recording, as the lesson's does.
+    dulbet::QtSoundSystem sys_{DULBET_DECODER, allRecordings()};
 };
 
 } // namespace
@@ -332,8 +350,9 @@ TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
 {
     if (!gNoServerExpected)
         GTEST_SKIP() << "needs --no-server-expected and a PULSE_SERVER that is not there";
-    dulbet::QtSoundSystem sys(DULBET_DECODER, {});
-    auto dev = sys.open(kVezir + "/leono.wma");
+    const std::string file = kVezir + "/leono.wma";
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {file});
+    auto dev = sys.open(file);
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice);
     EXPECT_EQ(dev->position(), 0);
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice) << "a refused play leaves it ready to try again";
@@ -351,7 +370,7 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
 
     const std::string file = kVezir + "/malrapida.wma";
     const auto rate = dulbet::decodeSoundFile(file).sampleRate;
-    dulbet::QtSoundSystem sys(DULBET_DECODER, {});
+    dulbet::QtSoundSystem sys(DULBET_DECODER, {file});
     auto dev = sys.open(file);
     {
         Monitor mon(rate);
@@ -371,6 +390,23 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
     ASSERT_TRUE(spinUntil([&] { mon.pump(); return loudSpan(mon.at(mark), mon.frames() - mark, kLevel) > 0; }))
         << "nothing heard after the server came back";
     ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+}
+
+// A device belongs to the thread that made it (output.h); the sanitized tree,
+// where assertions are compiled in, stops a program that breaks that rule.
+TEST(DeviceOwner, ADeviceTouchedFromAnotherThreadStopsTheProgram)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out of this tree";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto clip = std::make_shared<dulbet::DecodedClip>();
+    clip->sampleRate = 8000;
+    clip->channels = 1;
+    clip->samples.assign(800, 0);
+    const auto device = dulbet::makeOutputDevice(clip);
+    EXPECT_DEATH(std::thread([&] { device->seekToStart(); }).join(), "Assertion .*owner_");
+    EXPECT_EQ(device->position(), 0) << "on its own thread it goes on";
 }
 
 int main(int argc, char **argv)

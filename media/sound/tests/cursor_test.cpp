@@ -1,9 +1,14 @@
-// The play and rewind rules of a clip, without any audio output.
+// The play and rewind rules of a clip, without any audio output: clicks go
+// through the lesson's own sound element, to a device that keeps its place
+// with a ClipCursor as the real output does.
+#include "framework/core/element.h"
 #include "media/sound/clipcursor.h"
 #include "media/sound/qtsound.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 using dulbet::ClipCursor;
@@ -17,14 +22,30 @@ struct Step {
     std::int64_t frames = 0;
 };
 
-// What the lesson does on a click of the speaker icon: rewind a clip that
-// has played to its end, then play.
-Start click(ClipCursor &c)
-{
-    if (c.position() == c.length())
-        c.seekToStart();
-    return c.start();
-}
+// A device whose place is the cursor's, and whose output is the test: the
+// frames it takes stand for what the sound server has been handed.
+class CursorDevice final : public dulbet::SoundDevice {
+public:
+    CursorDevice(ClipCursor &cursor, Start &lastStart) : cursor_(cursor), lastStart_(lastStart) {}
+    std::int64_t length() const override { return cursor_.length(); }
+    std::int64_t position() const override { return cursor_.position(); }
+    void seekToStart() override { cursor_.seekToStart(); }
+    int play() override
+    {
+        lastStart_ = cursor_.start();
+        return 0;
+    }
+
+private:
+    ClipCursor &cursor_;
+    Start &lastStart_;
+};
+
+// Hands out the one device it was given.
+struct OneDevice : dulbet::SoundSystem {
+    std::unique_ptr<dulbet::SoundDevice> device;
+    std::unique_ptr<dulbet::SoundDevice> open(const std::string &) override { return std::move(device); }
+};
 
 struct Scenario {
     const char *name;
@@ -50,10 +71,14 @@ TEST_P(ClickRules, LeaveTheClipWhereExpected)
 {
     ClipCursor c(kLen);
     Start last = Start::NothingLeft;
+    OneDevice sounds;
+    sounds.device = std::make_unique<CursorDevice>(c, last);
+    dulbet::SoundElement speaker;
+    speaker.open(sounds, "word.wma");
     std::int64_t nextFrame = 0; // frames must come out in order, none skipped
     for (const Step &s : GetParam().steps) {
         switch (s.op) {
-        case Op::Click: last = click(c); break;
+        case Op::Click: speaker.play(); break;
         case Op::Pull: {
             const auto span = c.take(s.frames);
             if (span.first == 0)

@@ -1,17 +1,17 @@
 // The decoder helper as the lesson uses it: the clips it hands over, the
 // refusals it passes on, and every way the helper itself can fail, none of
-// which may hang or crash the lesson. Also the answer's format on its own.
-#include "media/sound/clipwire.h"
-#include "media/sound/decode.h"
+// which may hang or crash the lesson.
+#include "media/sound/wire/clipwire.h"
+#include "media/sound/helper/decode.h"
 #include "media/sound/decoderprocess.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,16 +29,15 @@
 
 namespace fs = std::filesystem;
 using dulbet::DecoderProcess;
+using dulbet::testing::kWords;
+using dulbet::testing::recording;
 using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path kVezir = DULBET_VEZIR_DIR;
 const std::string kHelper = DULBET_DECODER;
 const std::string kFaulty = DULBET_DECODER_FAULTY;
 
-const char *const kWords[] = {"leono",    "elefanto", "granda",  "muso",     "malgranda",
-                              "leopardo", "rapida",   "testudo", "malrapida"};
 
 class TempDir {
 public:
@@ -136,12 +135,14 @@ std::size_t helperOpeningSize()
         out.append(buf, n);
     ::pclose(p);
     std::size_t at = 0;
-    dulbet::readWireOpening([&](void *dst, std::size_t n) {
-        if (out.size() - at < n)
-            throw std::out_of_range("end of the answer");
-        std::memcpy(dst, out.data() + at, n);
-        at += n;
-    });
+    const bool whole = dulbet::readWireOpening([&](void *dst, std::size_t n) {
+                           if (out.size() - at < n)
+                               return false;
+                           std::memcpy(dst, out.data() + at, n);
+                           at += n;
+                           return true;
+                       }).has_value();
+    EXPECT_TRUE(whole) << "the helper's opening";
     return at;
 }
 
@@ -150,8 +151,8 @@ std::size_t helperOpeningSize()
 TEST(DecoderProcess, HandsOverTheSameClipsAsDecodingInProcessAndIsReaped)
 {
     std::vector<std::string> paths;
-    for (const char *w : kWords)
-        paths.push_back((kVezir / (std::string(w) + ".wma")).string());
+    for (const std::string_view w : kWords)
+        paths.push_back(recording(w));
     int pid = -1;
     {
         DecoderProcess d(kHelper, paths);
@@ -174,12 +175,12 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
     TempDir dir;
     fs::create_directory(dir.path() / "folder.wma");
     const std::vector<std::string> paths = {
-        (kVezir / "leono.wma").string(),
+        recording("leono"),
         (dir.path() / "missing.wma").string(),
         (dir.path() / "folder.wma").string(),
         dir.file("empty.wma", ""),
         dir.file("text.wma", "this is no sound file at all, just a line of text\n"),
-        (kVezir / "testudo.wma").string(),
+        recording("testudo"),
     };
     DecoderProcess d(kHelper, paths);
     EXPECT_EQ(errorOf(d, paths[5]), "(no error)") << "a later good file is still answered";
@@ -189,11 +190,20 @@ TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
     EXPECT_EQ(errorOf(d, paths[1]), "Cannot open \"" + paths[1] + "\": No such file or directory");
 }
 
+TEST(DecoderProcess, AFileItWasNotStartedOnIsAFailureNamingIt)
+{
+    const std::string leono = recording("leono");
+    const std::string muso = recording("muso");
+    DecoderProcess d(kHelper, {leono});
+    EXPECT_EQ(errorOf(d, muso), "Cannot open \"" + muso + "\": it is not among the files the sound decoder was given");
+    EXPECT_EQ(errorOf(d, leono), "(no error)");
+}
+
 // The helper is told the budget and keeps to it: a recording that would not
 // fit is refused by the helper, before it is decoded in full.
 TEST(DecoderProcess, TakesAnAnswerUpToItsBudgetAndNotOneByteMore)
 {
-    const std::vector<std::string> paths = {(kVezir / "leono.wma").string(), (kVezir / "elefanto.wma").string()};
+    const std::vector<std::string> paths = {recording("leono"), recording("elefanto")};
     std::size_t whole = helperOpeningSize();
     std::size_t lastSamples = 0;
     for (const auto &p : paths) {
@@ -239,7 +249,7 @@ TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
     TempDir dir;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < f.faults.size(); ++i)
-        paths.push_back(f.faults[i].empty() ? (kVezir / (std::string(kWords[i]) + ".wma")).string()
+        paths.push_back(f.faults[i].empty() ? recording(kWords[i])
                                             : dir.file("f" + std::to_string(i) + ".wma", "DULBET-FAULT:" + f.faults[i]));
     const std::string helper = f.helper(dir);
     const std::vector<std::string> fdsBefore = openDescriptors();
@@ -410,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
 // be made: descriptors run out one step later each time, and none stays open.
 TEST(DecoderProcess, LeavesNoDescriptorOpenWhenDescriptorsRunOut)
 {
-    const std::string leono = (kVezir / "leono.wma").string();
+    const std::string leono = recording("leono");
     const std::vector<std::string> fdsBefore = openDescriptors();
     // The lowest free descriptors are filled first, so that the limit below
     // is what decides where the next one fails.
@@ -442,7 +452,7 @@ TEST(DecoderProcess, LeavesNoDescriptorOpenWhenDescriptorsRunOut)
 // that cannot be read is a failure, never taken for success.
 TEST(DecoderProcess, AnExitStatusThatIsLostIsAFailure)
 {
-    const std::string leono = (kVezir / "leono.wma").string();
+    const std::string leono = recording("leono");
     struct sigaction ignore {}, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &saved);
@@ -453,151 +463,4 @@ TEST(DecoderProcess, AnExitStatusThatIsLostIsAFailure)
     }
     ::sigaction(SIGCHLD, &saved, nullptr);
     EXPECT_EQ(e, "Cannot open \"" + leono + "\": the sound decoder ended, and its exit status was lost");
-}
-
-// The answer's format on its own: what a reader accepts, and what it refuses.
-namespace {
-
-// Bytes written by `write` (to a memory file), as a reader would pull them.
-std::string written(const std::function<void(int)> &write)
-{
-    const int fd = ::memfd_create("wire", MFD_CLOEXEC);
-    write(fd);
-    std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-    (void)!::pread(fd, bytes.data(), bytes.size(), 0);
-    ::close(fd);
-    return bytes;
-}
-
-dulbet::WirePull pullFrom(const std::string &bytes, std::size_t &at)
-{
-    return [&bytes, &at](void *dst, std::size_t n) {
-        if (bytes.size() - at < n)
-            throw std::out_of_range("end of the answer");
-        std::memcpy(dst, bytes.data() + at, n);
-        at += n;
-    };
-}
-
-template <typename T> std::string raw(T v)
-{
-    return std::string(reinterpret_cast<const char *>(&v), sizeof v);
-}
-
-std::string clipHeader(std::uint32_t rate, std::uint32_t channels, std::uint64_t frames)
-{
-    return "C" + raw(rate) + raw(channels) + raw(frames);
-}
-
-} // namespace
-
-TEST(ClipWire, CarriesClipsAndReasonsWhole)
-{
-    dulbet::DecodedClip clip;
-    clip.sampleRate = 48000;
-    clip.channels = 2;
-    clip.samples = {1, -2, 3, -4, 32767, -32768};
-    const std::string bytes = written([&](int fd) {
-        ASSERT_TRUE(dulbet::writeWireOpening(fd, {true, 4, "no \x1b[31mcolour\x7f"}));
-        ASSERT_TRUE(dulbet::writeClipRecord(fd, clip));
-        ASSERT_TRUE(dulbet::writeRefusalRecord(fd, "Invalid data found when processing input"));
-        ASSERT_TRUE(dulbet::writeRefusalRecord(fd, "bidi \xe2\x80\xae, CSI \xc2\x9b"));
-    });
-    std::size_t at = 0;
-    const auto pull = pullFrom(bytes, at);
-    const dulbet::WireOpening opening = dulbet::readWireOpening(pull);
-    EXPECT_TRUE(opening.syscallFilter);
-    EXPECT_EQ(opening.landlockAbi, 4);
-    EXPECT_EQ(opening.note, "no \\x1b[31mcolour\\x7f") << "control characters are written out, never sent";
-    const std::size_t room = bytes.size() - at; // exactly what the clip and the reason take
-    const auto a = dulbet::readWireRecord(pull, room);
-    ASSERT_TRUE(a.clip);
-    EXPECT_EQ(a.clip->sampleRate, 48000);
-    EXPECT_EQ(a.clip->channels, 2);
-    EXPECT_EQ(a.clip->samples, clip.samples);
-    const auto b = dulbet::readWireRecord(pull, room);
-    EXPECT_FALSE(b.clip);
-    EXPECT_EQ(b.refusal, "Invalid data found when processing input");
-    EXPECT_EQ(dulbet::readWireRecord(pull, room).refusal, "bidi \\xe2\\x80\\xae, CSI \\xc2\\x9b");
-    EXPECT_EQ(at, bytes.size());
-}
-
-struct BadRecord {
-    const char *name;
-    std::string bytes;
-    const char *error;
-    std::size_t room = dulbet::kAnswerBudget; // what is left of the answer's budget
-};
-
-void PrintTo(const BadRecord &b, std::ostream *os) { *os << b.name; }
-
-class RefusedRecord : public testing::TestWithParam<BadRecord> {};
-
-TEST_P(RefusedRecord, IsGarbageBeforeAnyMemoryIsTaken)
-{
-    std::size_t at = 0;
-    const std::string &bytes = GetParam().bytes;
-    try {
-        dulbet::readWireRecord(pullFrom(bytes, at), GetParam().room);
-        ADD_FAILURE() << "accepted";
-    } catch (const dulbet::WireError &e) {
-        EXPECT_STREQ(e.what(), GetParam().error);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ClipWire, RefusedRecord,
-    testing::Values(BadRecord{"unknown_kind", "X", "a record of unknown kind"},
-                    BadRecord{"rate_zero", clipHeader(0, 1, 10), "a sample rate of 0 Hz"},
-                    BadRecord{"rate_too_high", clipHeader(384001, 1, 10), "a sample rate of 384001 Hz"},
-                    BadRecord{"no_channels", clipHeader(8000, 0, 10), "0 channels"},
-                    BadRecord{"three_channels", clipHeader(8000, 3, 10), "3 channels"},
-                    BadRecord{"no_frames", clipHeader(8000, 1, 0), "a clip of 0 frames"},
-                    BadRecord{"longer_than_ten_minutes", clipHeader(8000, 1, 8000 * 600 + 1),
-                              "a clip of 4800001 frames"},
-                    BadRecord{"absurd_length", clipHeader(384000, 2, ~std::uint64_t{0}),
-                              "a clip of 18446744073709551615 frames"},
-                    BadRecord{"empty_reason", "R" + raw(std::uint32_t{0}), "a reason of 0 bytes"},
-                    BadRecord{"reason_too_long", "R" + raw(std::uint32_t{1025}) + std::string(1025, 'x'),
-                              "a reason of 1025 bytes"},
-                    BadRecord{"reason_with_control_characters", "R" + raw(std::uint32_t{5}) + "ab\ncd",
-                              "text with characters other than printable ASCII"},
-                    BadRecord{"reason_with_delete", "R" + raw(std::uint32_t{3}) + "a\x7f" "b",
-                              "text with characters other than printable ASCII"},
-                    BadRecord{"reason_with_a_c1_control_in_utf8", "R" + raw(std::uint32_t{5}) + "\xc2\x9b" "31m",
-                              "text with characters other than printable ASCII"},
-                    BadRecord{"reason_with_a_bidi_override", "R" + raw(std::uint32_t{6}) + "\xe2\x80\xae" "abc",
-                              "text with characters other than printable ASCII"},
-                    BadRecord{"clip_past_what_is_left", clipHeader(8000, 2, 1000) + std::string(4000, '\0'),
-                              "a clip of 4000 bytes, more than the 4016 left of its budget", 4016}),
-    [](const testing::TestParamInfo<BadRecord> &i) { return std::string(i.param.name); });
-
-TEST(ClipWire, AClipCutShortStopsAtTheEndOfTheAnswer)
-{
-    const std::string bytes = clipHeader(8000, 1, 8000 * 600) + std::string(100, '\0');
-    std::size_t at = 0;
-    EXPECT_THROW(dulbet::readWireRecord(pullFrom(bytes, at), dulbet::kAnswerBudget), std::out_of_range);
-}
-
-TEST(ClipWire, RefusesAnOpeningThatIsNotOne)
-{
-    const std::string magic(dulbet::kWireMagic, dulbet::kWireMagicSize);
-    const struct {
-        std::string bytes;
-        const char *error;
-    } cases[] = {
-        {"DLBTPCM1" + std::string(6, '\0'), "its answer does not start as it should"},
-        {magic + "\x02\x01" + raw(std::uint32_t{0}), "its opening is garbled"},
-        {magic + "\x01\x01" + raw(std::uint32_t{1025}) + std::string(1025, 'x'), "a note of 1025 bytes"},
-        {magic + "\x01\x01" + raw(std::uint32_t{3}) + "\x1b[J", "text with characters other than printable ASCII"},
-    };
-    for (const auto &c : cases) {
-        std::size_t at = 0;
-        try {
-            dulbet::readWireOpening(pullFrom(c.bytes, at));
-            ADD_FAILURE() << "accepted: " << c.error;
-        } catch (const dulbet::WireError &e) {
-            EXPECT_STREQ(e.what(), c.error);
-        }
-    }
 }

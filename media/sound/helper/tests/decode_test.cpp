@@ -1,8 +1,9 @@
 // Decoding the shipped recordings, and the clear refusal of everything that
 // is not a playable sound file.
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,9 @@ using dulbet::EMCIDeviceError;
 
 namespace {
 
-const fs::path kVezir = DULBET_VEZIR_DIR;
+const fs::path kVezir{dulbet::testing::kRecordings};
 const fs::path kFixtures = DULBET_SOUND_FIXTURES;
 
-const char *const kWords[] = {"leono",    "elefanto", "granda",  "muso",     "malgranda",
-                              "leopardo", "rapida",   "testudo", "malrapida"};
 
 void writeBytes(const fs::path &p, const std::string &bytes)
 {
@@ -100,11 +99,11 @@ std::string errorOf(const fs::path &p)
 
 } // namespace
 
-class ShippedRecording : public testing::TestWithParam<const char *> {};
+class ShippedRecording : public testing::TestWithParam<std::string_view> {};
 
 TEST_P(ShippedRecording, DecodesToAShortAudibleMonoClip)
 {
-    const auto clip = decodeSoundFile((kVezir / (std::string(GetParam()) + ".wma")).string());
+    const auto clip = decodeSoundFile(dulbet::testing::recording(GetParam()));
     EXPECT_EQ(clip.channels, 1);
     EXPECT_EQ(clip.sampleRate, 22050);
     const double seconds = double(clip.frames()) / clip.sampleRate;
@@ -116,7 +115,7 @@ TEST_P(ShippedRecording, DecodesToAShortAudibleMonoClip)
     EXPECT_GT(peak, 32768 / 4) << "a spoken word peaks well above a quarter of full scale";
 }
 
-INSTANTIATE_TEST_SUITE_P(Vezir, ShippedRecording, testing::ValuesIn(kWords));
+INSTANTIATE_TEST_SUITE_P(Vezir, ShippedRecording, testing::ValuesIn(dulbet::testing::kWords));
 
 TEST(Decode, KeepsRateAndChannelOrderOfAStereoFile)
 {
@@ -224,6 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
                      return d / "testudo.wma";
                  },
                  "the file has no audio stream"},
+        BadInput{"wma_with_an_absurd_bit_rate",
+                 [](const fs::path &d) {
+                     // The stream's wave format: tag 0x161 (WMA), one channel,
+                     // 22050 Hz, then its bytes per second, made 100 million.
+                     std::string bytes = readBytes(kVezir / "testudo.wma");
+                     const auto format = bytes.find(std::string("\x61\x01\x01\x00\x22\x56\x00\x00", 8));
+                     EXPECT_NE(format, std::string::npos);
+                     bytes.replace(format + 8, 4, std::string("\x00\xe1\xf5\x05", 4));
+                     writeBytes(d / "testudo.wma", bytes);
+                     return d / "testudo.wma";
+                 },
+                 "it declares a bit rate of 800000000 bit/s, which no WMA stream has"},
         BadInput{"colon_is_not_a_protocol",
                  [](const fs::path &d) { return d / "http:testudo.wma"; },
                  "No such file or directory"}),

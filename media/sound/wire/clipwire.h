@@ -16,11 +16,12 @@
 // The reading end trusts nothing: every field is bounded and checked, and a
 // clip's samples are given room only when their whole size fits what is left
 // of the answer's budget. No FFmpeg and no Qt here.
-#include "media/sound/decode.h"
+#include "media/sound/wire/clip.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -64,19 +65,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Fills exactly `size` bytes at `dst` from the stream, or throws.
-using WirePull = std::function<void(void *dst, std::size_t size)>;
+// Fills exactly `size` bytes at `dst` from the stream; false when the stream
+// stopped first (its end, or whatever else stops it: its source knows why).
+using WirePull = std::function<bool(void *dst, std::size_t size)>;
 
 struct WireRecord {
     std::shared_ptr<const DecodedClip> clip; // set for a clip
     std::string refusal;                     // set for a refusal
 };
 
-// Reading, in the lesson. Throw WireError on anything out of bounds, and pass
-// on whatever `pull` throws. `room` is how many bytes the answer may still
-// take: a clip whose samples would need more is refused before any memory is
-// taken for it, and one that fits gets exactly its size.
-WireOpening readWireOpening(const WirePull &pull);
-WireRecord readWireRecord(const WirePull &pull, std::size_t room);
+// Reading, in the lesson. Each gives nothing when the stream stops before
+// the whole opening or record, and throws WireError on anything out of
+// bounds. `room` is how many bytes the answer may still take: a clip whose
+// samples would need more is refused before any memory is taken for it, and
+// one that fits gets exactly its size.
+std::optional<WireOpening> readWireOpening(const WirePull &pull);
+std::optional<WireRecord> readWireRecord(const WirePull &pull, std::size_t room);
 
 } // namespace dulbet

@@ -1,4 +1,4 @@
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
 
@@ -281,7 +281,7 @@ void refuseDeclaredLength(const AVFormatContext &format, const AVStream &stream,
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
-        frames = av_rescale_q(format.duration, AV_TIME_BASE_Q, AVRational{1, rate});
+        frames = av_rescale_q(format.duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
     if (frames <= 0)
         return; // not said: the converter's limits hold as the samples come
     const std::uint64_t channels = decoder.ch_layout.nb_channels >= 2 ? 2 : 1;
@@ -291,6 +291,23 @@ void refuseDeclaredLength(const AVFormatContext &format, const AVStream &stream,
         failTooBig(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX)), maxBytes);
     if (frames > std::int64_t{kMaxClipSeconds + 1} * rate)
         failTooLong();
+}
+
+// FFmpeg's WMA decoder turns the declared bits per sample into an int without
+// looking at their size, which is undefined for a rate no WMA stream has (a
+// fuzzed header asked for 16 billion). Real WMA streams stay far below
+// 8 Mbit/s, and below that the product fits an int whatever the sample rate.
+// Looked at as soon as the header is read: finding the streams' details
+// already opens their decoders.
+void refuseImplausibleBitRates(const AVFormatContext &format)
+{
+    constexpr std::int64_t kMaxWmaBitRate = 8'000'000;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVCodecParameters &p = *format.streams[i]->codecpar;
+        const bool wma = p.codec_id == AV_CODEC_ID_WMAV1 || p.codec_id == AV_CODEC_ID_WMAV2;
+        if (wma && (p.bit_rate < 0 || p.bit_rate > kMaxWmaBitRate))
+            fail("it declares a bit rate of " + std::to_string(p.bit_rate) + " bit/s, which no WMA stream has");
+    }
 }
 
 } // namespace
@@ -329,6 +346,7 @@ DecodedClip decodeSound(ByteSource &in, std::size_t maxBytes)
         checkDemux(rc); // on failure FFmpeg has already freed rawFormat
     }
     FormatPtr format(rawFormat);
+    refuseImplausibleBitRates(*format);
     checkDemux(avformat_find_stream_info(format.get(), nullptr));
 
     const AVCodec *codec = nullptr;

@@ -1,9 +1,11 @@
 // The decoder's sandbox: what it refuses once in place, that real decoding
 // still works inside it, and that the helper decodes nothing where the kernel
 // will not give it its system call filter, and says so.
-#include "media/sound/clipwire.h"
-#include "media/sound/decode.h"
-#include "media/sound/sandbox.h"
+#include "media/sound/wire/clipwire.h"
+#include "media/sound/helper/decode.h"
+#include "media/sound/helper/sandbox.h"
+
+#include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kVezir = DULBET_VEZIR_DIR;
+const std::string kLeono = dulbet::testing::recording("leono");
 const std::string kHelper = DULBET_DECODER;
 
 // Everything readable from `fd` until its end.
@@ -96,7 +98,7 @@ TEST(Sandbox, RefusesOpeningWritingSignallingAndTheNetworkButDecodes)
     const fs::path scratch = fs::temp_directory_path() / ("dulbet-sandbox-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
     const Child c = inChild([&] {
-        const dulbet::OpenedSound sound = dulbet::openSoundFile((kVezir / "leono.wma").string());
+        const dulbet::OpenedSound sound = dulbet::openSoundFile(kLeono);
         const int writable = ::open("/dev/null", O_WRONLY);
         const dulbet::Confinement conf = dulbet::lockDown({sound.fd}, STDOUT_FILENO);
         say(std::string("filter ") + (conf.syscallFilter ? "on" : "off"));
@@ -117,7 +119,7 @@ TEST(Sandbox, RefusesOpeningWritingSignallingAndTheNetworkButDecodes)
     if (c.out.rfind("filter off", 0) == 0)
         GTEST_SKIP() << "this kernel has no seccomp";
     const std::string denied = std::strerror(EPERM);
-    const std::string frames = std::to_string(dulbet::decodeSoundFile((kVezir / "leono.wma").string()).frames());
+    const std::string frames = std::to_string(dulbet::decodeSoundFile(kLeono).frames());
     EXPECT_EQ(c.out, "filter on\nopen " + denied + "\nopenat " + denied + "\ncreat " + denied + "\nmkdir " + denied +
                          "\nwrite " + denied + "\nstderr " + denied + "\ninet " + denied + "\nunix " + denied +
                          "\nkill " + denied + "\nexecve " + denied + "\ndecoded " + frames + "\n");
@@ -153,7 +155,7 @@ class HelperLacking : public testing::TestWithParam<Lacking> {};
 TEST_P(HelperLacking, DecodesOnlyBehindItsFilterAndSaysWhatItHas)
 {
     const Lacking &l = GetParam();
-    const std::string leono = (kVezir / "leono.wma").string();
+    const std::string leono = kLeono;
     const std::string budget = "--budget=" + std::to_string(dulbet::kAnswerBudget);
     const std::string wrapper = DULBET_WITHOUT_SANDBOX;
     const Child c = inChild([&] {
@@ -170,24 +172,27 @@ TEST_P(HelperLacking, DecodesOnlyBehindItsFilterAndSaysWhatItHas)
     std::size_t at = 0;
     const dulbet::WirePull pull = [&](void *dst, std::size_t n) {
         if (c.out.size() - at < n)
-            throw std::out_of_range("end of the answer");
+            return false;
         std::memcpy(dst, c.out.data() + at, n);
         at += n;
+        return true;
     };
-    const dulbet::WireOpening opening = dulbet::readWireOpening(pull);
-    EXPECT_EQ(opening.syscallFilter, l.filter);
-    EXPECT_EQ(opening.landlockAbi, l.landlock ? kernelLandlockAbi() : 0);
+    const auto opening = dulbet::readWireOpening(pull);
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->syscallFilter, l.filter);
+    EXPECT_EQ(opening->landlockAbi, l.landlock ? kernelLandlockAbi() : 0);
     if (l.landlock && kernelLandlockAbi() == 0) {
-        EXPECT_NE(opening.note.find("no Landlock"), std::string::npos) << opening.note;
+        EXPECT_NE(opening->note.find("no Landlock"), std::string::npos) << opening->note;
     }
-    EXPECT_NE(opening.note.find(l.note), std::string::npos) << opening.note;
+    EXPECT_NE(opening->note.find(l.note), std::string::npos) << opening->note;
     if (!l.decodes) {
         EXPECT_EQ(at, c.out.size()) << "not a byte of the recording is looked at";
         return;
     }
     const auto record = dulbet::readWireRecord(pull, dulbet::kAnswerBudget);
-    ASSERT_TRUE(record.clip) << record.refusal;
-    EXPECT_EQ(record.clip->frames(), dulbet::decodeSoundFile(leono).frames());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->clip) << record->refusal;
+    EXPECT_EQ(record->clip->frames(), dulbet::decodeSoundFile(leono).frames());
 }
 
 INSTANTIATE_TEST_SUITE_P(

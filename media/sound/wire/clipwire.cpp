@@ -1,4 +1,4 @@
-#include "media/sound/clipwire.h"
+#include "media/sound/wire/clipwire.h"
 
 #include <unistd.h>
 
@@ -27,11 +27,9 @@ bool writeAll(int fd, const void *data, std::size_t size)
 
 template <typename T> bool writeValue(int fd, T v) { return writeAll(fd, &v, sizeof v); }
 
-template <typename T> T pullValue(const WirePull &pull)
+template <typename T> bool pullValue(const WirePull &pull, T &v)
 {
-    T v{};
-    pull(&v, sizeof v);
-    return v;
+    return pull(&v, sizeof v);
 }
 
 bool printable(char c)
@@ -57,14 +55,68 @@ bool writeText(int fd, const std::string &text)
 }
 
 // Text of `size` bytes, which must be printable ASCII.
-std::string pullText(const WirePull &pull, std::uint32_t size)
+std::optional<std::string> pullText(const WirePull &pull, std::uint32_t size)
 {
     std::string text(size, '\0');
-    pull(text.data(), size);
+    if (!pull(text.data(), size))
+        return std::nullopt;
     for (const char c : text)
         if (!printable(c))
             throw WireError("text with characters other than printable ASCII");
     return text;
+}
+
+std::optional<WireRecord> readRefusal(const WirePull &pull)
+{
+    std::uint32_t size = 0;
+    if (!pullValue(pull, size))
+        return std::nullopt;
+    if (size == 0 || size > kMaxReasonBytes)
+        throw WireError("a reason of " + std::to_string(size) + " bytes");
+    std::optional<std::string> reason = pullText(pull, size);
+    if (!reason)
+        return std::nullopt;
+    WireRecord record;
+    record.refusal = std::move(*reason);
+    return record;
+}
+
+std::optional<WireRecord> readClip(const WirePull &pull, std::size_t room)
+{
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 0;
+    std::uint64_t frames = 0;
+    if (!pullValue(pull, rate) || !pullValue(pull, channels) || !pullValue(pull, frames))
+        return std::nullopt;
+    if (rate == 0 || rate > static_cast<std::uint32_t>(kMaxSampleRate))
+        throw WireError("a sample rate of " + std::to_string(rate) + " Hz");
+    if (channels < 1 || channels > 2)
+        throw WireError(std::to_string(channels) + " channels");
+    if (frames == 0 || frames > std::uint64_t{kMaxClipSeconds} * rate)
+        throw WireError("a clip of " + std::to_string(frames) + " frames");
+
+    const std::size_t total = static_cast<std::size_t>(frames) * channels;
+    if (total * sizeof(std::int16_t) + kClipRecordHead > room)
+        throw WireError("a clip of " + std::to_string(total * sizeof(std::int16_t)) + " bytes, more than the "
+                        + std::to_string(room) + " left of its budget");
+
+    auto clip = std::make_shared<DecodedClip>();
+    clip->sampleRate = static_cast<int>(rate);
+    clip->channels = static_cast<int>(channels);
+    // Room for exactly the declared samples, which fit the budget: no growth
+    // by doubling on the way. The pages are touched only as samples arrive.
+    clip->samples.reserve(total);
+    constexpr std::size_t kChunk = 64 * 1024;
+    while (clip->samples.size() < total) {
+        const std::size_t have = clip->samples.size();
+        const std::size_t n = std::min(kChunk, total - have);
+        clip->samples.resize(have + n);
+        if (!pull(clip->samples.data() + have, n * sizeof(std::int16_t)))
+            return std::nullopt;
+    }
+    WireRecord record;
+    record.clip = std::move(clip);
+    return record;
 }
 
 } // namespace
@@ -113,69 +165,40 @@ std::size_t refusalRecordSize(const std::string &reason)
     return 1 + 4 + wireText(reasonText(reason)).size();
 }
 
-WireOpening readWireOpening(const WirePull &pull)
+std::optional<WireOpening> readWireOpening(const WirePull &pull)
 {
     char magic[kWireMagicSize];
-    pull(magic, sizeof magic);
+    if (!pull(magic, sizeof magic))
+        return std::nullopt;
     if (std::memcmp(magic, kWireMagic, sizeof magic) != 0)
         throw WireError("its answer does not start as it should");
-    WireOpening opening;
-    const auto filter = pullValue<std::uint8_t>(pull);
+    std::uint8_t filter = 0;
+    if (!pullValue(pull, filter))
+        return std::nullopt;
     if (filter > 1)
         throw WireError("its opening is garbled");
-    opening.syscallFilter = filter == 1;
-    opening.landlockAbi = pullValue<std::uint8_t>(pull);
-    const auto size = pullValue<std::uint32_t>(pull);
+    std::uint8_t landlockAbi = 0;
+    std::uint32_t size = 0;
+    if (!pullValue(pull, landlockAbi) || !pullValue(pull, size))
+        return std::nullopt;
     if (size > kMaxReasonBytes)
         throw WireError("a note of " + std::to_string(size) + " bytes");
-    opening.note = pullText(pull, size);
-    return opening;
+    std::optional<std::string> note = pullText(pull, size);
+    if (!note)
+        return std::nullopt;
+    return WireOpening{filter == 1, landlockAbi, std::move(*note)};
 }
 
-WireRecord readWireRecord(const WirePull &pull, std::size_t room)
+std::optional<WireRecord> readWireRecord(const WirePull &pull, std::size_t room)
 {
-    WireRecord record;
-    const char kind = pullValue<char>(pull);
-    if (kind == 'R') {
-        const auto size = pullValue<std::uint32_t>(pull);
-        if (size == 0 || size > kMaxReasonBytes)
-            throw WireError("a reason of " + std::to_string(size) + " bytes");
-        record.refusal = pullText(pull, size);
-        return record;
-    }
+    char kind = 0;
+    if (!pullValue(pull, kind))
+        return std::nullopt;
+    if (kind == 'R')
+        return readRefusal(pull);
     if (kind != 'C')
         throw WireError("a record of unknown kind");
-
-    const auto rate = pullValue<std::uint32_t>(pull);
-    const auto channels = pullValue<std::uint32_t>(pull);
-    const auto frames = pullValue<std::uint64_t>(pull);
-    if (rate == 0 || rate > static_cast<std::uint32_t>(kMaxSampleRate))
-        throw WireError("a sample rate of " + std::to_string(rate) + " Hz");
-    if (channels < 1 || channels > 2)
-        throw WireError(std::to_string(channels) + " channels");
-    if (frames == 0 || frames > std::uint64_t{kMaxClipSeconds} * rate)
-        throw WireError("a clip of " + std::to_string(frames) + " frames");
-
-    const std::size_t total = static_cast<std::size_t>(frames) * channels;
-    if (total * sizeof(std::int16_t) + kClipRecordHead > room)
-        throw WireError("a clip of " + std::to_string(total * sizeof(std::int16_t)) + " bytes, more than the "
-                        + std::to_string(room) + " left of its budget");
-
-    auto clip = std::make_shared<DecodedClip>();
-    clip->sampleRate = static_cast<int>(rate);
-    clip->channels = static_cast<int>(channels);
-    // Room for exactly the declared samples, which fit the budget: no growth
-    // by doubling on the way. The pages are touched only as samples arrive.
-    clip->samples.reserve(total);
-    constexpr std::size_t kChunk = 64 * 1024;
-    while (clip->samples.size() < total) {
-        const std::size_t have = clip->samples.size();
-        const std::size_t n = std::min(kChunk, total - have);
-        clip->samples.resize(have + n);
-        pull(clip->samples.data() + have, n * sizeof(std::int16_t));
-    }
-    record.clip = std::move(clip);
-    return record;
+    return readClip(pull, room);
 }
 
 } // namespace dulbet

@@ -8,7 +8,7 @@
 // of it: "allowed", or "refused: <reason>"; the process may also be killed.
 // The lying faults (oversized, trickle, drip, control) write an answer that no
 // honest helper would, straight to the pipe.
-#include "media/sound/clipwire.h"
+#include "media/sound/wire/clipwire.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>

@@ -1,4 +1,4 @@
-#include "media/sound/sandbox.h"
+#include "media/sound/helper/sandbox.h"
 
 #include <seccomp.h>
 
@@ -82,7 +82,7 @@ long landlockEverything(std::string &why)
 // The system calls that decoding from open files and writing the answer
 // need, each held to what it is needed for; everything else fails with EPERM,
 // and a call through another architecture's or the x32 entry ends the process.
-bool filterSyscalls(const std::vector<int> &readable, int outputFd, std::string &why)
+[[maybe_unused]] bool filterSyscalls(const std::vector<int> &readable, int outputFd, std::string &why)
 {
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!ctx) {

@@ -1,29 +1,14 @@
 #pragma once
-// A sound file decoded into memory. DecodedClip is plain samples that any
-// output can play; the decoding itself (FFmpeg) runs only inside the decoder
-// helper program, dulbet-decode, never in the lesson process.
+// Decoding a sound file into memory, with FFmpeg. This runs only inside the
+// decoder helper program, dulbet-decode, never in the lesson process, which
+// gets the clips through a pipe (media/sound/wire/).
+#include "media/sound/wire/clip.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace dulbet {
-
-struct DecodedClip {
-    int sampleRate = 0;
-    int channels = 0;                  // 1 or 2
-    std::vector<std::int16_t> samples; // interleaved signed 16-bit
-
-    std::int64_t frames() const
-    {
-        return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
-    }
-};
-
-// Longest clip accepted; anything longer is refused rather than filling memory.
-inline constexpr int kMaxClipSeconds = 600;
-// Highest sample rate accepted; sound servers play nothing faster.
-inline constexpr int kMaxSampleRate = 384000;
 
 // Where the bytes of a sound file come from: an open file, or memory.
 class ByteSource {
@@ -95,11 +80,5 @@ DecodedClip decodeSoundFile(const std::string &path);
 // The version of the FFmpeg that decodes, as FFmpeg names it ("5.1.9-0+deb12u1"
 // for a build of Debian's source).
 const char *ffmpegVersion();
-
-// The message of a file that cannot be opened, as the lesson shows it.
-inline std::string cannotOpen(const std::string &path, const std::string &reason)
-{
-    return "Cannot open \"" + path + "\": " + reason;
-}
 
 } // namespace dulbet

@@ -11,9 +11,9 @@
 // answered with the reason; the answer for the other files goes on. Where the
 // system call filter cannot be had, nothing is decoded: the opening says why
 // and the answer ends there.
-#include "media/sound/clipwire.h"
-#include "media/sound/decode.h"
-#include "media/sound/sandbox.h"
+#include "media/sound/wire/clipwire.h"
+#include "media/sound/helper/decode.h"
+#include "media/sound/helper/sandbox.h"
 
 #include <unistd.h>
 
@@ -25,7 +25,7 @@
 #include <vector>
 
 #ifdef DULBET_DECODE_FAULTS
-#include "media/sound/tests/faults.h"
+#include "media/sound/helper/tests/faults.h"
 #endif
 
 namespace {

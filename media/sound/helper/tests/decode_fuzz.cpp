@@ -2,7 +2,7 @@
 // same decodeSound() that the decoder helper runs on the lesson's files.
 // Each input ends in a clip or a refusal; anything else (a crash, a sanitizer
 // report, a leak, a clip out of bounds) is a finding.
-#include "media/sound/decode.h"
+#include "media/sound/helper/decode.h"
 
 #include <cstdint>
 #include <cstdlib>
