@@ -81,8 +81,13 @@ void QtHost::make(Slot &slot)
     if (owner)
         slot.window->winId();
     // For the title screen: the window manager works out its frame while the
-    // other screens are built; it is needed to centre the title screen.
-    learnFrame(slot.screen->frame(), slot.window.get());
+    // other screens are built; it is needed to centre the title screen. A
+    // manager that has left a question unanswered (weston's) is asked no more
+    // ahead of time: each question maps a stand-in for as long as it waits,
+    // and one after another, a screen at a time, they covered the title
+    // screen for half a minute.
+    if (!unanswered_)
+        learnFrame(slot.screen->frame(), slot.window.get());
 }
 
 void QtHost::screenBuilt(const Screen &screen, ScreenInput &input)
@@ -154,6 +159,8 @@ void QtHost::learnFrame(Frame kind, QWidget *window)
         learning_.erase(kind);
         if (m)
             frames_[kind] = *m;
+        else
+            unanswered_ = true;
     });
 }
 

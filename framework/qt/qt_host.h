@@ -65,6 +65,7 @@ private:
     x11::FrameExtents frameExtents_;
     std::map<Frame, QMargins> frames_; // frames learnt so far, by kind
     std::set<Frame> learning_;         // kinds asked about and not answered yet
+    bool unanswered_ = false;          // a question went without an answer
 };
 
 } // namespace dulbet
