@@ -3,7 +3,6 @@
 // come from.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 
 #include "framework/core/lesson.h"
@@ -104,11 +103,3 @@ TEST_F(ViewTest, PicturesAndTheIconComeFromTheSourcePassedIn)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
