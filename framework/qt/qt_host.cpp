@@ -77,9 +77,12 @@ void QtHost::make(Slot &slot)
     ScreenWindow *owner = &slot == &slots_.front() ? nullptr : slots_.front().window.get();
     slot.window = std::make_unique<ScreenWindow>(*slot.screen, *slot.input, owner, pictures_);
     // An owned screen's X window is made now, in a turn of the event loop of
-    // its own, so that its first show only maps it, as every later show does.
-    if (owner)
+    // its own, and drawn once where nobody sees it, so that its first show
+    // only maps and paints it, as every later show does.
+    if (owner) {
         slot.window->winId();
+        slot.window->paintAhead();
+    }
     // For the title screen: the window manager works out its frame while the
     // other screens are built; it is needed to centre the title screen. A
     // manager that has left a question unanswered (weston's) is asked no more

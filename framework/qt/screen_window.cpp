@@ -1,5 +1,6 @@
 #include "framework/qt/screen_window.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <algorithm>
 
@@ -108,6 +109,19 @@ void ScreenWindow::update(const Element &e)
     w->setVisible(e.isVisible());
     if (appears)
         accessibleElementShown(*this, e);
+}
+
+void ScreenWindow::paintAhead()
+{
+    QBackingStore *store = backingStore();
+    if (!store)
+        return;
+    const QRect all(QPoint(), size());
+    store->resize(size());
+    store->beginPaint(all);
+    if (QPaintDevice *device = store->paintDevice())
+        render(device);
+    store->endPaint();
 }
 
 void ScreenWindow::closeEvent(QCloseEvent *e)

@@ -17,6 +17,13 @@ public:
     const Screen &screen() const { return screen_; }
     QWidget *widgetFor(const Element &element) const;
     void update(const Element &element);
+    // Paints the hidden window into its own drawing buffer. Its first paint
+    // makes that buffer (a round trip to the X server and fresh memory),
+    // lays out and rasterises its text and scales its pictures; done ahead,
+    // while the learner reads another screen, the first show costs what a
+    // later one does. Nothing of it reaches the screen: every show paints
+    // the window anew.
+    void paintAhead();
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -3,6 +3,7 @@
 // come from.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
 
 #include "framework/core/lesson.h"
@@ -100,6 +101,56 @@ TEST_F(ViewTest, PicturesAndTheIconComeFromTheSourcePassedIn)
     EXPECT_EQ(img.pixelColor(8 + 99, 8 + 94), starColour);
     EXPECT_EQ(window()->windowIcon().cacheKey(), icon.cacheKey());
     EXPECT_NE(host.window(lesson.screen(1))->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+// A screen whose label the test can change while its window is hidden.
+class LabelScreen final : public Screen {
+public:
+    LabelScreen(Lesson &lesson, int number) : Screen(lesson, layout(number)) {}
+    void relabel(std::string text) { setCaption("lb", std::move(text)); }
+
+private:
+    static ScreenLayout layout(int number)
+    {
+        return {number, {194, 372}, Frame::FixedDialog, tahoma11, {
+            {.name = "im", .kind = Kind::PictureBox, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
+            {.name = "lb", .kind = Kind::Label, .rect = {8, 120, 150, 23}, .text = "before"},
+        }};
+    }
+};
+
+// A window is drawn while hidden, ahead of its first show; what its first show
+// puts on the screen is the screen as it is by then, not that early drawing.
+TEST(PaintAhead, TheFirstShowShowsTheScreenAsItIsThen)
+{
+    QtHost host{{[](Picture) {
+                     QImage img(100, 95, QImage::Format_RGB32);
+                     img.fill(starColour);
+                     return img;
+                 },
+                 [] { return QIcon(); }}};
+    dulbet::testing::FakeSounds sounds;
+    Lesson lesson{host, sounds, "/vezir/"};
+    auto screen = [](int number) -> Lesson::Builder {
+        return [=](Lesson &l) { return std::make_unique<LabelScreen>(l, number); };
+    };
+    lesson.build({screen(1), screen(2)});
+    lesson.start();
+    ScreenWindow *w = host.window(lesson.screen(2)); // made, and drawn ahead
+    ASSERT_FALSE(w->isVisible());
+    const QImage early = w->grab().toImage();
+
+    static_cast<LabelScreen &>(lesson.screen(2)).relabel("after, and longer");
+    lesson.showScreen(lesson.screen(2));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QImage shown;
+    const QImage now = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(now, early.convertToFormat(QImage::Format_RGB32));
+    // What the window system was given, read back from it.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown = w->QWidget::screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return shown == now;
+    })) << "the screen shows " << shown.size().width() << "x" << shown.size().height();
 }
 
 } // namespace
