@@ -16,7 +16,6 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import learner  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, SPEAKER  # noqa: E402

@@ -20,7 +20,7 @@ packages=(
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests; the end-to-end harness speaks X through python3-xlib (XTEST input
   # included) and reads pictures with Pillow, both for Debian's own python3
-  libgtest-dev python3 python3-xlib python3-pil xvfb openbox x11-utils x11-apps
+  libgtest-dev python3 python3-xlib python3-pil xvfb openbox x11-utils
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi

@@ -5,6 +5,7 @@ All rectangles are (left, top, width, height) in client coordinates.
 """
 
 import os
+import tempfile
 import unittest
 
 import session
@@ -186,9 +187,17 @@ class Learner:
 
     # -- windows --------------------------------------------------------
 
+    @staticmethod
+    def _new_png(name):
+        """A new file of our own for a failure's picture: a fixed name in a shared
+        temp folder could be someone else's file, or a link to one."""
+        fd, path = tempfile.mkstemp(prefix="dulbet-e2e-%s-failed-" % name, suffix=".png")
+        os.close(fd)
+        return path
+
     def _failed(self, e):
-        path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "dulbet-e2e-desktop-failed.png")
         try:
+            path = self._new_png("desktop")
             self.desk.screenshot().save_png(path)
         except Exception:  # the picture is a help, not the point
             path = "none"
@@ -235,7 +244,7 @@ class Learner:
             # Once a picture was wrong the program is known to be faulty: later checks
             # need not wait the full deadline each (a wrong colour would make that minutes).
             self.patience = 2.0
-            path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "dulbet-e2e-%s-failed.png" % role)
+            path = self._new_png(role)
             last[0].save_png(path)
             self.test.fail("%s on %s: %s (screenshot %s)" % (what, role, "; ".join(last[1]), path))
         return last[0]

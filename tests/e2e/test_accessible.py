@@ -2,7 +2,6 @@
 switch-access user takes it: no mouse and no keys, only what AT-SPI offers (names,
 roles, states, actions and events)."""
 
-import os
 import unittest
 
 import a11y
