@@ -6,6 +6,7 @@
 #include "media/sound/decoderprocess.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/temp_dir.h"
 #include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using dulbet::testing::TempDir;
 using dulbet::DecoderProcess;
 using dulbet::testing::kWords;
 using dulbet::testing::recording;
@@ -38,33 +40,6 @@ namespace {
 const std::string kHelper = DULBET_DECODER;
 const std::string kFaulty = DULBET_DECODER_FAULTY;
 
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "dulbet-helper-XXXXXX").string();
-        if (!::mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = t;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path &path() const { return path_; }
-    std::string file(const std::string &name, const std::string &bytes, fs::perms perms = fs::perms::owner_read) const
-    {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        fs::permissions(p, perms);
-        return p.string();
-    }
-    std::string script(const std::string &name, const std::string &body) const
-    {
-        return file(name, "#!/bin/sh\n" + body + "\n", fs::perms::owner_all);
-    }
-
-private:
-    fs::path path_;
-};
 
 std::string errorOf(DecoderProcess &d, const std::string &path)
 {
@@ -172,7 +147,7 @@ TEST(DecoderProcess, HandsOverTheSameClipsAsDecodingInProcessAndIsReaped)
 
 TEST(DecoderProcess, PassesOnEachRefusalNamingItsFileAndGoesOnWithTheRest)
 {
-    TempDir dir;
+    TempDir dir("dulbet-helper");
     fs::create_directory(dir.path() / "folder.wma");
     const std::vector<std::string> paths = {
         recording("leono"),
@@ -246,7 +221,7 @@ class HelperFailure : public testing::TestWithParam<HelperFault> {};
 TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
 {
     const HelperFault &f = GetParam();
-    TempDir dir;
+    TempDir dir("dulbet-helper");
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < f.faults.size(); ++i)
         paths.push_back(f.faults[i].empty() ? recording(kWords[i])
@@ -341,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecoderProcess, LeavesNoDescriptorOpenInTheHelperButItsOwn)
 {
-    TempDir dir;
+    TempDir dir("dulbet-helper");
     const int stray = ::dup(STDERR_FILENO); // inheritable, and still not passed on
     ASSERT_GT(stray, 2);
     const std::string path = dir.file("fds.wma", "DULBET-FAULT:fds");
@@ -353,7 +328,7 @@ TEST(DecoderProcess, LeavesNoDescriptorOpenInTheHelperButItsOwn)
 
 TEST(DecoderProcess, ClosingWhileTheHelperHangsStopsAndReapsIt)
 {
-    TempDir dir;
+    TempDir dir("dulbet-helper");
     const std::string path = dir.file("hang.wma", "DULBET-FAULT:hang");
     int pid = -1;
     {
@@ -366,7 +341,7 @@ TEST(DecoderProcess, ClosingWhileTheHelperHangsStopsAndReapsIt)
 
 TEST(DecoderProcess, TheShippedHelperCannotOpenWriteOrConnectWhileDecoding)
 {
-    TempDir dir;
+    TempDir dir("dulbet-helper");
     fs::remove("/tmp/dulbet-escape");
     const std::string path = dir.file("escape.wma", "DULBET-FAULT:escape");
     DecoderProcess d(kFaulty, {path});
@@ -389,7 +364,7 @@ class EscapeProbe : public testing::TestWithParam<Escape> {};
 
 TEST_P(EscapeProbe, IsRefusedOrKilled)
 {
-    TempDir dir;
+    TempDir dir("dulbet-helper");
     const std::string path = dir.file("probe.wma", std::string("DULBET-FAULT:probe:") + GetParam().probe);
     DecoderProcess d(kFaulty, {path});
     EXPECT_EQ(errorOf(d, path), "Cannot open \"" + path + "\": " + GetParam().outcome);

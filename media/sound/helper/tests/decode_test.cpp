@@ -3,6 +3,7 @@
 #include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/temp_dir.h"
 #include "framework/tests/words.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using dulbet::testing::TempDir;
 using dulbet::decodeSoundFile;
 using dulbet::EMCIDeviceError;
 
@@ -71,22 +73,6 @@ std::string wav(int rate, int channels, int frames)
     return s;
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "dulbet-decode-XXXXXX").string();
-        if (!::mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = t;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 std::string errorOf(const fs::path &p)
 {
     try {
@@ -119,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Vezir, ShippedRecording, testing::ValuesIn(dulbet::test
 
 TEST(Decode, KeepsRateAndChannelOrderOfAStereoFile)
 {
-    TempDir dir;
+    TempDir dir("dulbet-decode");
     writeBytes(dir.path() / "stereo.wav", wav(48000, 2, 1000));
     const auto clip = decodeSoundFile((dir.path() / "stereo.wav").string());
     EXPECT_EQ(clip.sampleRate, 48000);
@@ -133,7 +119,7 @@ TEST(Decode, KeepsRateAndChannelOrderOfAStereoFile)
 
 TEST(Decode, MixesSurroundDownToStereo)
 {
-    TempDir dir;
+    TempDir dir("dulbet-decode");
     writeBytes(dir.path() / "six.wav", wav(44100, 6, 500));
     const auto clip = decodeSoundFile((dir.path() / "six.wav").string());
     EXPECT_EQ(clip.channels, 2);
@@ -142,7 +128,7 @@ TEST(Decode, MixesSurroundDownToStereo)
 
 TEST(Decode, KeepsTheSoundBeforeADamagedTail)
 {
-    TempDir dir;
+    TempDir dir("dulbet-decode");
     const std::string whole = readBytes(kVezir / "malrapida.wma");
     writeBytes(dir.path() / "cut.wma", whole.substr(0, whole.size() * 2 / 3));
     const auto full = decodeSoundFile((kVezir / "malrapida.wma").string());
@@ -165,7 +151,7 @@ class RefusedInput : public testing::TestWithParam<BadInput> {};
 
 TEST_P(RefusedInput, ThrowsNamingTheFileAndTheReason)
 {
-    TempDir dir;
+    TempDir dir("dulbet-decode");
     const fs::path p = GetParam().make(dir.path());
     EXPECT_EQ(errorOf(p), "Cannot open \"" + p.string() + "\": " + GetParam().reason);
 }
@@ -244,7 +230,7 @@ TEST(Decode, RefusesAnUnreadableFile)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads any file whatever its permissions";
-    TempDir dir;
+    TempDir dir("dulbet-decode");
     const fs::path p = dir.path() / "testudo.wma";
     fs::copy_file(kVezir / "testudo.wma", p);
     fs::permissions(p, fs::perms::none);
@@ -315,7 +301,7 @@ void sparseWav(const fs::path &p, int rate, int channels, std::uint32_t dataByte
 
 TEST(Decode, RefusesWhatWouldNotFitBeforeTakingTheMemory)
 {
-    TempDir dir;
+    TempDir dir("dulbet-decode");
     const fs::path huge = dir.path() / "leono.wma";
     sparseWav(huge, 384000, 2, 0x80000000U); // 2 GiB of samples, 23 minutes at 384 kHz
     const dulbet::OpenedSound hugeFile = dulbet::openSoundFile(huge.string());
