@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, PICTURES, ROLES  # noqa: E402
-from startup import cpu_time  # noqa: E402
+from process import wait_quiet  # noqa: E402
 
 MANAGERS = ("kwin", "mutter", "openbox", "xfwm4", "metacity")
 LAST = "zbfm11"  # the walk goes forward to here and back to 03
@@ -64,36 +64,28 @@ class Screens:
 def picture(desk, win, role):
     """The RGB bytes of role's picture box as the screen shows it, or None while
     the window is not viewable."""
-    if win is None or not desk.is_viewable(win):
-        return None
-    try:
-        shot = desk.screenshot(win)
-    except RuntimeError:  # unmapped between the two questions
+    shot = desk.x.image(win) if win is not None else None
+    if shot is None:
         return None
     x, y, w, h = PICTURES[role]
-    return shot.crop(x, y, w, h).rgb
+    return shot.crop((x, y, x + w, y + h)).tobytes()
 
 
 def settle(pid):
     """Waits until the program has used less than 3 % of a CPU for QUIET seconds."""
-    before = cpu_time(pid)
-    end = time.monotonic() + DEADLINE
-    while time.monotonic() < end:
-        time.sleep(QUIET)
-        now = cpu_time(pid)
-        if now - before < QUIET * 0.03:
-            return
-        before = now
+    if not wait_quiet(pid, QUIET, 0.03, DEADLINE):
+        raise TimeoutError("the program never settled within %.0f s" % DEADLINE)
 
 
 def click(desk, win, rect, side):
     """Clicks the button rect, at its left or right part; returns when the server
-    has taken the click in. The pointer is brought there first, untimed."""
+    has taken the click in. The pointer is brought there first, untimed; two
+    clicks in a row land at different points, so none is held back as the
+    second of a double click."""
     x, y, w, h = rect
-    at = (x + 10 if side else x + w - 11, y + h // 2)
-    desk.pointer_to(win, *at)
+    desk.pointer_to(win, x + 10 if side else x + w - 11, y + h // 2)
     t0 = time.perf_counter()
-    desk.click(win, *at)
+    desk.x.buttons(1, True, False)
     return t0
 
 
@@ -148,11 +140,8 @@ def measure(desk, binary, env, refs, starts):
                 settle(app.pid)
                 to = target(role, forward)
                 t0 = click(desk, screens[role], NAV[role][1 if forward else 0], n % 2)
-                end = t0 + DEADLINE
-                while picture(desk, screens[to], to) != refs[to]:
-                    if time.perf_counter() > end:
-                        raise TimeoutError("%s never showed its picture" % to)
-                    time.sleep(POLL)
+                session.wait_until(lambda: picture(desk, screens[to], to) == refs[to], DEADLINE,
+                                   "%s to show its picture" % to, interval=POLL, longest=POLL)
                 (first if forward else again).append(time.perf_counter() - t0)
 
             walk(desk, app, step)

@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import facts  # noqa: E402
 import session  # noqa: E402
 from facts import BACKGROUND  # noqa: E402
+from process import cpu_time, status_field, wait_quiet  # noqa: E402
 
 # Two corners of the 194x372 client area; neither is covered by anything on the title screen.
 PROBES = ((3, 3), (190, 368))
@@ -80,40 +81,10 @@ def pixel(dpy, win, x, y):
     return (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF
 
 
-def status_field(pid, field):
-    """A field of /proc/PID/status in KiB, or 0 if the process is gone."""
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except (OSError, ValueError):
-        pass
-    return 0
-
-
-def cpu_time(pid):
-    """Seconds the process's threads have run on a CPU so far (steadier than wall time on a busy machine)."""
-    total = 0
-    try:
-        for tid in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-    except (OSError, ValueError, IndexError):
-        pass
-    return total / 1e9
-
-
 def settled_hwm(proc, quiet=0.2, deadline=10.0):
-    """VmHWM in KiB once the process has used less than 1 % of a CPU for `quiet` seconds."""
-    end = time.perf_counter() + deadline
-    before = cpu_time(proc.pid)
-    while time.perf_counter() < end and proc.poll() is None:
-        time.sleep(quiet)
-        now = cpu_time(proc.pid)
-        if now - before < quiet / 100:
-            break
-        before = now
+    """VmHWM in KiB once the process has used less than 1 % of a CPU for `quiet` seconds
+    (or has ended, or `deadline` seconds have passed)."""
+    wait_quiet(proc.pid, quiet, 0.01, deadline, alive=lambda: proc.poll() is None)
     return status_field(proc.pid, "VmHWM")
 
 
@@ -178,11 +149,10 @@ def time_to_paint(dpy, binary, env):
 
 def helper_peak(helper, recordings):
     """Peak resident size in KiB of one run of the decoding helper, as the lesson starts it."""
-    proc = subprocess.Popen([helper] + recordings, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(proc.pid, 0)
-    proc.returncode = 0  # reaped here
-    return usage.ru_maxrss
+    status, kib = facts.run_decoder(helper, recordings)
+    if status != 0:
+        raise RuntimeError("%s ended with status %d: its peak is no figure" % (helper, status))
+    return kib
 
 
 def spread(values):

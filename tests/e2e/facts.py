@@ -5,6 +5,8 @@ Standard library only, so that any Python can import it.
 """
 
 import os
+import subprocess
+import time
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -32,3 +34,30 @@ VEZIR = os.path.join("share", "dulbet", "vezir")
 def prefix_of(program):
     """The installation prefix of a program at <prefix>/bin/dulbet."""
     return os.path.dirname(os.path.dirname(os.path.abspath(program)))
+
+
+# How many bytes the lesson lets its decoding helper answer with, all clips together.
+ANSWER_BUDGET = 256 << 20
+
+
+def run_decoder(decoder, recordings, timeout=60.0):
+    """Runs the decoding helper on the recordings as the lesson starts it (its
+    budget, an empty environment, the answer going nowhere); returns its exit
+    status and its peak resident size in KiB. Kills it and raises TimeoutError
+    when it outlasts `timeout` seconds."""
+    proc = subprocess.Popen([decoder, "--budget=%d" % ANSWER_BUDGET] + list(recordings), env={},
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.monotonic() + timeout
+    pause = 0.005
+    while True:
+        # Reaped here, not by Popen, which keeps no resource usage.
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            return proc.returncode, usage.ru_maxrss
+        if time.monotonic() >= end:
+            proc.kill()
+            proc.wait()
+            raise TimeoutError("%s did not end within %.0f s" % (decoder, timeout))
+        time.sleep(pause)
+        pause = min(0.1, pause * 1.5)

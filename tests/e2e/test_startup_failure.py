@@ -21,7 +21,6 @@ DECODER = os.path.join(facts.prefix_of(DULBET or "."), facts.DECODER)
 FAULTY_DECODER = os.environ.get("DULBET_DECODE_FAULTY")
 # Runs a program as on a kernel that lacks part of the sandbox (set by the build's test setup).
 WITHOUT_SANDBOX = os.environ.get("DULBET_WITHOUT_SANDBOX")
-MIB = 1 << 20
 
 
 def peak_mib(pid):
@@ -35,11 +34,7 @@ def peak_mib(pid):
 
 def decoder_peak_mib(decoder, recordings):
     """The peak resident memory of one run of the decoder on the recordings, as the lesson starts it."""
-    proc = subprocess.Popen([decoder, "--budget=%d" % (256 * MIB)] + recordings, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env={})
-    _, _, usage = os.wait4(proc.pid, 0)
-    proc.returncode = 0  # reaped here
-    return usage.ru_maxrss / 1024
+    return facts.run_decoder(decoder, recordings)[1] / 1024
 
 
 def sparse_wav(path, rate, channels, data_bytes):
