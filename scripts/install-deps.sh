@@ -62,6 +62,10 @@ if ! apt-get source --print-uris ffmpeg >/dev/null 2>&1; then
     echo "install-deps: apt knows no source of ffmpeg; run as root to enable source entries" >&2
     exit 1
   fi
+  export DEBIAN_FRONTEND=noninteractive
+  # apt tells entries apart only by the lists it has fetched for them, and a
+  # machine whose lists were cleared (as container images are) has none.
+  apt-get update -qq
   list=/etc/apt/sources.list.d/dulbet-deb-src.list
   sources=/etc/apt/sources.list.d/dulbet-deb-src.sources
   if [ -z "$(debian_entries deb-src)" ]; then
@@ -93,9 +97,8 @@ if ! apt-get source --print-uris ffmpeg >/dev/null 2>&1; then
       echo "install-deps: apt's sources hold no Debian entry to repeat as a source entry" >&2
       exit 1
     fi
+    apt-get update -qq
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
   if ! apt-get source --print-uris ffmpeg >/dev/null; then
     echo "install-deps: apt still knows no source of ffmpeg" >&2
     exit 1
