@@ -7,13 +7,14 @@ from the title screen to screen 11, every screen there shown for the first
 time, then "<" back to screen 03, every screen there shown again. A click is
 real input (XTEST, as in the end-to-end tests) on the button of the screen
 being left; it counts until the next screen's client area, read back from the
-X server, shows that screen's picture exactly as it looks once settled.
+X server, shows that screen's picture and the second line of its text exactly
+as they look once settled.
 
-Those pictures are taken first, in a start of its own that is not measured
-(it also warms the caches): each screen's picture box once nothing in it
-changes any more. Matching a whole picture, not a few pixels in the
-background colour, tells the screen apart from the one it replaces, which
-stood at the same place in the same colour.
+Those are taken first, in a start of its own that is not measured (it also
+warms the caches), once nothing in them changes any more. Matching a whole
+picture and a line of text, not a few pixels in the background colour, tells
+the screen apart from the one it replaces, which stood at the same place in
+the same colour, and often with the same picture.
 
 Before each click the program has settled (used almost no CPU for a moment),
 as it has when a learner reads a screen; two clicks in a row land at
@@ -35,7 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import session  # noqa: E402
 import x11  # noqa: E402
-from learner import NAV, PICTURES, ROLES  # noqa: E402
+from learner import NAV, PICTURES, ROLES, TEXT_BOXES  # noqa: E402
 from process import wait_quiet  # noqa: E402
 
 MANAGERS = ("kwin", "mutter", "openbox", "xfwm4", "metacity")
@@ -62,13 +63,19 @@ class Screens:
 
 
 def picture(desk, win, role):
-    """The RGB bytes of role's picture box as the screen shows it, or None while
-    the window is not viewable."""
+    """What tells role's screen apart as the screen shows it: the bytes of its
+    picture box and of its text box's second line; None while the window is not
+    viewable. Two screens in a row may show the same picture at the same place
+    (04 and 05, 06 and 07, ...): a window mapped where the other one stood shows
+    the other one's pixels until it paints, and those would pass for its own.
+    Their second lines differ; the first holds the caret."""
     shot = desk.x.image(win) if win is not None else None
     if shot is None:
         return None
     x, y, w, h = PICTURES[role]
-    return shot.crop((x, y, x + w, y + h)).tobytes()
+    tx, ty, tw, th = TEXT_BOXES[role]
+    return (shot.crop((x, y, x + w, y + h)).tobytes(),
+            shot.crop((tx, ty + th // 2, tx + tw, ty + th)).tobytes())
 
 
 def settle(pid):
