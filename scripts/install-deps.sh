@@ -22,6 +22,8 @@ packages=(
   # included) and reads pictures with Pillow, both for Debian's own python3
   libgtest-dev python3 python3-xlib python3-pil xvfb openbox x11-utils
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
+  # GNU time, which reads the decoding helper's own peak memory
+  time
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   # the window managers that placement is tested under (openbox is the default)

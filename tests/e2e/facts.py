@@ -5,8 +5,9 @@ Standard library only, so that any Python can import it.
 """
 
 import os
+import signal
 import subprocess
-import time
+import tempfile
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -44,20 +45,20 @@ def run_decoder(decoder, recordings, timeout=60.0):
     """Runs the decoding helper on the recordings as the lesson starts it (its
     budget, an empty environment, the answer going nowhere); returns its exit
     status and its peak resident size in KiB. Kills it and raises TimeoutError
-    when it outlasts `timeout` seconds."""
-    proc = subprocess.Popen([decoder, "--budget=%d" % ANSWER_BUDGET] + list(recordings), env={},
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    end = time.monotonic() + timeout
-    pause = 0.005
-    while True:
-        # Reaped here, not by Popen, which keeps no resource usage.
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid:
-            proc.returncode = os.waitstatus_to_exitcode(status)
-            return proc.returncode, usage.ru_maxrss
-        if time.monotonic() >= end:
-            proc.kill()
+    when it outlasts `timeout` seconds.
+
+    GNU time starts it and reads its peak: a process forked from this Python
+    would carry Python's own resident size into the peak the kernel reports."""
+    with tempfile.NamedTemporaryFile("r", prefix="dulbet-decoder-peak-") as out:
+        proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", out.name, decoder,
+                                 "--budget=%d" % ANSWER_BUDGET] + list(recordings), env={},
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            status = proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
-            raise TimeoutError("%s did not end within %.0f s" % (decoder, timeout))
-        time.sleep(pause)
-        pause = min(0.1, pause * 1.5)
+            raise TimeoutError("%s did not end within %.0f s" % (decoder, timeout)) from None
+        # A helper killed by a signal: time says so on a first line of its own.
+        return status, int(out.read().split()[-1])
