@@ -196,10 +196,11 @@ class Learner:
         return path
 
     def _failed(self, e):
+        path = self._new_png("desktop")
         try:
-            path = self._new_png("desktop")
             self.desk.screenshot().save_png(path)
         except Exception:  # the picture is a help, not the point
+            os.unlink(path)
             path = "none"
         self.test.fail("%s (program %s; desktop %s); its output:\n%s"
                        % (e, path, "running" if self.app.running() else

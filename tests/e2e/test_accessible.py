@@ -8,6 +8,7 @@ import a11y
 import learner
 import session
 import x11
+from lesson_model import MODEL, PIECE, START
 
 # What the walk hears, in English and once more in German: the steps' descriptions,
 # the pictures' names (one for each vocabulary screen) and the names of the signs
@@ -38,10 +39,8 @@ EXERCISES = [
     ("sentence", 2, ["-as", "mal-", "grand-", "-a", "best-", "-o", "check"], "right"),
     ("sentence", 3, ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "check"], "wrong"),
 ]
-SENTENCES = {1: ("Leopardo est", "Leopardo estas besto"),
-             2: ("Muso est", "Muso estas malgranda besto"),
-             3: ("Elefanto ne est", "Elefanto ne estas malgranda besto")}
-PIECES = {"-as": "as ", "-o": "o", "best-": "best", "mal-": "mal", "grand-": "grand", "-a": "a "}
+# Sentence n is built on screen 15 + n: how it starts, and the model sentence.
+SENTENCES = {n: (START[15 + n], MODEL[15 + n]) for n in (1, 2, 3)}
 
 EVENTS = ["window:activate", "focus:", "object:property-change:accessible-name",
           "object:property-change:accessible-description"]
@@ -263,7 +262,7 @@ class AccessibleWalkTest(unittest.TestCase):
             buttons[piece] = rd.press(window, w["check"] if piece == "check" else piece)
             self.assertEqual(language_of(buttons[piece]), None if piece == "check" else "eo", piece)
             if sentence and piece != "check":
-                text += PIECES[piece]
+                text += PIECE[piece]
                 # The sentence label reads the sentence so far, and says so as it changes.
                 rd.wait(lambda: label.get_name() == text and rd.heard(
                     "object:property-change:accessible-name", step, "label", text),

@@ -34,7 +34,7 @@ class DesktopTest(unittest.TestCase):
         title = lr.win("zbfm01")
 
         # Only the title screen is up, centred on the work area's size from the desktop origin.
-        program_windows = [w for w in desk.client_list() if desk.pid(w) == lr.app.pid]
+        program_windows = desk.windows_of(lr.app.pid)
         self.assertEqual(program_windows, [title])
         fx, fy, fw, fh = desk.frame_geometry(title)
         self.assertEqual((fx, fy), (max(0, (ww - fw) // 2), max(0, (wh - fh) // 2)),
@@ -155,8 +155,7 @@ class DesktopTest(unittest.TestCase):
         lr.walk("zbfm12")
         lr.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
-        self.assertEqual([w for w in lr.desk.client_list() if lr.desk.exists(w)
-                          and lr.desk.pid(w) == lr.app.pid], [])
+        self.assertEqual(lr.desk.windows_of(lr.app.pid), [])
 
 
 if __name__ == "__main__":

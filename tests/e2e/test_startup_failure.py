@@ -87,16 +87,13 @@ class StartupFailureTest(unittest.TestCase):
         lr = Learner(self, argv=[program])
         desk = lr.desk
 
-        def box():
-            return next((w for w in desk.client_list() if desk.pid(w) == lr.app.pid), None)
-
-        win = lr.wait(box, "the message box")
+        win = lr.wait(lambda: next(iter(desk.windows_of(lr.app.pid)), None), "the message box")
         shown_after = time.monotonic() - started
         if while_shown:
             while_shown(lr)
         self.assertEqual(desk.name(win), "Application Error")
         self.assertEqual([r for r in learner.ROLES if desk.shown(r, lr.app.pid)], [])
-        self.assertEqual([w for w in desk.client_list() if desk.pid(w) == lr.app.pid], [win])
+        self.assertEqual(desk.windows_of(lr.app.pid), [win])
         desk.activate(win)
         desk.key("Return")
         self.assertEqual(lr.app.wait(), 1, lr.app.output())

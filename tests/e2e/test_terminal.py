@@ -85,8 +85,7 @@ class TerminalTest(unittest.TestCase):
         self.assertNotIn("unlimited", address_space)
 
         # The lesson gives the decoder up at its deadline and says so.
-        win = lr.wait(lambda: next((w for w in lr.desk.client_list() if lr.desk.pid(w) == lr.app.pid), None),
-                      "the message box")
+        win = lr.wait(lambda: next(iter(lr.desk.windows_of(lr.app.pid)), None), "the message box")
         lr.desk.activate(win)
         lr.desk.key("Return")
         self.assertEqual(lr.app.wait(), 1, lr.app.output())
@@ -95,8 +94,7 @@ class TerminalTest(unittest.TestCase):
     def test_text_from_the_decoder_reaches_the_terminal_as_plain_text(self):
         program = install(self, decoder=FAULTY_DECODER, replace={"muso": b"DULBET-FAULT:control\n"})
         lr = Learner(self, argv=[program], terminal=True)
-        win = lr.wait(lambda: next((w for w in lr.desk.client_list() if lr.desk.pid(w) == lr.app.pid), None),
-                      "the message box")
+        win = lr.wait(lambda: next(iter(lr.desk.windows_of(lr.app.pid)), None), "the message box")
         lr.desk.activate(win)
         lr.desk.key("Return")
         self.assertEqual(lr.app.wait(), 1, lr.app.output())

@@ -91,6 +91,10 @@ class Desktop:
         """Windows that the window manager manages (mapped top-levels), oldest first."""
         return self.x.ints(None, "_NET_CLIENT_LIST")
 
+    def windows_of(self, pid):
+        """The managed windows of process pid, oldest first."""
+        return [w for w in self.client_list() if self.pid(w) == pid]
+
     def stacking(self):
         """Managed windows bottom to top."""
         return self.x.ints(None, "_NET_CLIENT_LIST_STACKING")
@@ -412,8 +416,8 @@ class Program:
     """
 
     def __init__(self, argv, env, cwd=None, terminal=False):
-        self.log_path = tempfile.mkstemp(prefix="dulbet-e2e-", suffix=".log")[1]
-        self._log = open(self.log_path, "wb")
+        fd, self.log_path = tempfile.mkstemp(prefix="dulbet-e2e-", suffix=".log")
+        self._log = os.fdopen(fd, "wb")
         self.tty = None
         self._copier = None
         if terminal:
