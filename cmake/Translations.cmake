@@ -86,7 +86,7 @@ if(BUILD_TESTING)
   # Every catalogue translates every text of its sources, as they are now:
   # lrelease, msgfmt and po4a-translate find nothing unfinished or missing.
   add_test(NAME translations_complete
-    COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/translations/check_translations.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/translations/check_translations.py
             --source ${PROJECT_SOURCE_DIR} --languages "${DULBET_LANGUAGES}"
             --lupdate $<TARGET_FILE:Qt6::lupdate> --lrelease $<TARGET_FILE:Qt6::lrelease>
             "--lupdate-options=${DULBET_LUPDATE_OPTIONS}" --qt-sources "${DULBET_TRANSLATED_SOURCES}"

@@ -4,7 +4,7 @@
 # the same targets without it configure.
 set(guard_refusals
   "links_helper|lesson \\(media\\) must not link decode \\(helper\\)"
-  "lists_helper_header|lesson \\(media\\) must not list [^ ]*/media/sound/helper/decode\\.h: it belongs to the helper layer"
+  "lists_helper_header|lesson \\(media\\) must not list .*/media/sound/helper/decode\\.h: it belongs to the helper layer"
   "links_ffmpeg|lesson \\(media\\) must not link dulbet_ffmpeg \\(helper\\)"
   "includes_ffmpeg|#include <libavformat/avformat\\.h>: lesson \\(media\\) must not include this library")
 foreach(row IN LISTS guard_refusals)
