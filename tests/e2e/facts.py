@@ -22,6 +22,9 @@ def _listed(path):
 WORDS = _listed(os.path.join(SOURCE, "media", "vezir", "words.txt"))
 RECORDINGS = [w + ".wma" for w in WORDS]
 
+# The languages the program speaks besides English, as the build reads them.
+LANGUAGES = _listed(os.path.join(SOURCE, "packaging", "po", "LINGUAS"))
+
 # The lesson's background colour, which every screen shows where no element is.
 BACKGROUND = (192, 220, 192)
 

@@ -30,7 +30,6 @@ BUILD = None
 APP_ID = "org.dulbet.dulbet"
 RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0", "libc6"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # Each language with the first words of its help and of its manual page's name line.
 SPOKEN = {"eo": ("Uzo: dulbet", "dulbet - unua leciono"),
           "de": ("Aufruf: dulbet", "dulbet - eine erste Lektion"),
@@ -129,9 +128,7 @@ class PackageTest(unittest.TestCase):
         run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", self.root])
 
     def test_every_language_is_installed(self):
-        with open(os.path.join(SOURCE, "packaging", "po", "LINGUAS")) as f:
-            languages = [l.strip() for l in f if l.strip() and not l.startswith("#")]
-        self.assertEqual(sorted(languages), sorted(SPOKEN))
+        self.assertEqual(sorted(facts.LANGUAGES), sorted(SPOKEN))
         share = os.path.join(self.root, "usr/share")
         with open(os.path.join(share, "applications", APP_ID + ".desktop"), encoding="utf-8") as f:
             entry = f.read()
