@@ -54,10 +54,16 @@ private:
     std::size_t left_;
 };
 
+// Takes what a record took out of the budget; false when the pipe refused it.
+bool spent(std::size_t written, Budget &budget)
+{
+    budget.spend(written);
+    return written != 0;
+}
+
 bool refuse(const std::string &reason, Budget &budget)
 {
-    budget.spend(dulbet::refusalRecordSize(reason));
-    return dulbet::writeRefusalRecord(kOut, reason);
+    return spent(dulbet::writeRefusalRecord(kOut, reason), budget);
 }
 
 bool answer(const Input &in, Budget &budget, std::size_t filesAfter)
@@ -71,8 +77,7 @@ bool answer(const Input &in, Budget &budget, std::size_t filesAfter)
     try {
         dulbet::FileSource source(in.file);
         const dulbet::DecodedClip clip = dulbet::decodeSound(source, budget.forSamples(filesAfter));
-        budget.spend(dulbet::kClipRecordHead + clip.samples.size() * sizeof(std::int16_t));
-        return dulbet::writeClipRecord(kOut, clip);
+        return spent(dulbet::writeClipRecord(kOut, clip), budget);
     } catch (const dulbet::SoundRefused &r) {
         return refuse(r.reason, budget);
     } catch (const std::bad_alloc &) {
@@ -126,17 +131,15 @@ int main(int argc, char **argv)
     const std::string unlimited = dulbet::limitMemory(2 * budgetBytes + (std::size_t{64} << 20));
     const dulbet::Confinement c = dulbet::lockDown(readable, kOut);
     dulbet::WireOpening opening{c.syscallFilter, c.landlockAbi, c.why};
-    if (!unlimited.empty())
-        opening.note += (opening.note.empty() ? "" : "; ") + unlimited;
-    if (!dulbet::writeWireOpening(kOut, opening))
+    dulbet::addNote(opening.note, unlimited);
+    Budget budget(budgetBytes);
+    if (!spent(dulbet::writeWireOpening(kOut, opening), budget))
         return 1;
 #if !defined(__SANITIZE_ADDRESS__)
     // Untrusted bytes are parsed only behind the filter.
-    if (!c.noNewPrivs || !c.syscallFilter)
+    if (!c.syscallFilter)
         ::_exit(0);
 #endif
-    Budget budget(budgetBytes);
-    budget.spend(dulbet::wireOpeningSize(opening));
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (!answer(inputs[i], budget, inputs.size() - i - 1))
             ::_exit(1); // the lesson stopped listening

@@ -146,6 +146,12 @@ std::size_t addressSpaceNow()
 
 } // namespace
 
+void addNote(std::string &notes, const std::string &note)
+{
+    if (!note.empty())
+        notes += (notes.empty() ? "" : "; ") + note;
+}
+
 std::string limitMemory(std::size_t growth)
 {
     std::string why;
@@ -155,7 +161,7 @@ std::string limitMemory(std::size_t growth)
     // Raising one's own score needs no privilege.
     const int adj = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
     if (adj < 0 || ::write(adj, "1000", 4) != 4)
-        why += std::string(why.empty() ? "" : "; ") + "oom_score_adj: " + std::strerror(errno);
+        addNote(why, std::string("oom_score_adj: ") + std::strerror(errno));
     if (adj >= 0)
         ::close(adj);
 #if defined(__SANITIZE_ADDRESS__)
@@ -167,7 +173,7 @@ std::string limitMemory(std::size_t growth)
     const std::size_t now = addressSpaceNow();
     const rlimit as{now + growth, now + growth};
     if (now == 0 || ::setrlimit(RLIMIT_AS, &as) != 0)
-        why += std::string(why.empty() ? "" : "; ") + "no address space limit";
+        addNote(why, "no address space limit");
 #endif
     return why;
 }
@@ -176,8 +182,7 @@ Confinement lockDown(const std::vector<int> &readable, int outputFd)
 {
     Confinement c;
     // Needed by both layers, and keeps any later program from gaining rights.
-    c.noNewPrivs = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-    if (!c.noNewPrivs) {
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         c.why = std::string("no_new_privs: ") + std::strerror(errno);
         return c; // neither layer can go in without it
     }
@@ -195,7 +200,7 @@ Confinement lockDown(const std::vector<int> &readable, int outputFd)
     c.syscallFilter = filterSyscalls(readable, outputFd, c.why);
 #endif
     if (c.landlockAbi == 0)
-        c.why += (c.why.empty() ? "" : "; ") + landlockWhy;
+        addNote(c.why, landlockWhy);
     return c;
 }
 

@@ -25,8 +25,6 @@ bool writeAll(int fd, const void *data, std::size_t size)
     return true;
 }
 
-template <typename T> bool writeValue(int fd, T v) { return writeAll(fd, &v, sizeof v); }
-
 template <typename T> bool pullValue(const WirePull &pull, T &v)
 {
     return pull(&v, sizeof v);
@@ -48,11 +46,31 @@ std::string reasonText(const std::string &reason)
     return reason.empty() ? "no reason given" : reason;
 }
 
-bool writeText(int fd, const std::string &text)
-{
-    const std::string t = wireText(text);
-    return writeValue<std::uint32_t>(fd, static_cast<std::uint32_t>(t.size())) && writeAll(fd, t.data(), t.size());
-}
+// Writes fields one after the other and counts their bytes; once the pipe
+// refuses one, nothing more is written.
+class Writer {
+public:
+    explicit Writer(int fd) : fd_(fd) {}
+    Writer &bytes(const void *data, std::size_t size)
+    {
+        ok_ = ok_ && writeAll(fd_, data, size);
+        written_ += size;
+        return *this;
+    }
+    template <typename T> Writer &value(T v) { return bytes(&v, sizeof v); }
+    // Its length, then the text itself, made printable and cut to size.
+    Writer &text(const std::string &text)
+    {
+        const std::string t = wireText(text);
+        return value<std::uint32_t>(static_cast<std::uint32_t>(t.size())).bytes(t.data(), t.size());
+    }
+    std::size_t written() const { return ok_ ? written_ : 0; }
+
+private:
+    int fd_;
+    bool ok_ = true;
+    std::size_t written_ = 0;
+};
 
 // Text of `size` bytes, which must be printable ASCII.
 std::optional<std::string> pullText(const WirePull &pull, std::uint32_t size)
@@ -135,34 +153,30 @@ std::string printableText(const std::string &text)
     return out;
 }
 
-bool writeWireOpening(int fd, const WireOpening &opening)
+std::size_t writeWireOpening(int fd, const WireOpening &opening)
 {
-    return writeAll(fd, kWireMagic, kWireMagicSize) && writeValue<std::uint8_t>(fd, opening.syscallFilter ? 1 : 0)
-        && writeValue<std::uint8_t>(fd, static_cast<std::uint8_t>(opening.landlockAbi))
-        && writeText(fd, opening.note);
+    return Writer(fd)
+        .bytes(kWireMagic, kWireMagicSize)
+        .value<std::uint8_t>(opening.syscallFilter ? 1 : 0)
+        .value<std::uint8_t>(static_cast<std::uint8_t>(opening.landlockAbi))
+        .text(opening.note)
+        .written();
 }
 
-bool writeClipRecord(int fd, const DecodedClip &clip)
+std::size_t writeClipRecord(int fd, const DecodedClip &clip)
 {
-    return writeValue<char>(fd, 'C') && writeValue<std::uint32_t>(fd, static_cast<std::uint32_t>(clip.sampleRate))
-        && writeValue<std::uint32_t>(fd, static_cast<std::uint32_t>(clip.channels))
-        && writeValue<std::uint64_t>(fd, static_cast<std::uint64_t>(clip.frames()))
-        && writeAll(fd, clip.samples.data(), static_cast<std::size_t>(clip.frames() * clip.channels) * 2);
+    return Writer(fd)
+        .value<char>('C')
+        .value<std::uint32_t>(static_cast<std::uint32_t>(clip.sampleRate))
+        .value<std::uint32_t>(static_cast<std::uint32_t>(clip.channels))
+        .value<std::uint64_t>(static_cast<std::uint64_t>(clip.frames()))
+        .bytes(clip.samples.data(), static_cast<std::size_t>(clip.frames() * clip.channels) * 2)
+        .written();
 }
 
-bool writeRefusalRecord(int fd, const std::string &reason)
+std::size_t writeRefusalRecord(int fd, const std::string &reason)
 {
-    return writeValue<char>(fd, 'R') && writeText(fd, reasonText(reason));
-}
-
-std::size_t wireOpeningSize(const WireOpening &opening)
-{
-    return kWireMagicSize + 1 + 1 + 4 + wireText(opening.note).size();
-}
-
-std::size_t refusalRecordSize(const std::string &reason)
-{
-    return 1 + 4 + wireText(reasonText(reason)).size();
+    return Writer(fd).value<char>('R').text(reasonText(reason)).written();
 }
 
 std::optional<WireOpening> readWireOpening(const WirePull &pull)

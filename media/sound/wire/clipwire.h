@@ -50,14 +50,12 @@ struct WireOpening {
 // `text` with every byte outside printable ASCII written as \xHH.
 std::string printableText(const std::string &text);
 
-// Writing, in the helper. Each returns false when the pipe would not take it.
-// Text is made printable and cut to kMaxReasonBytes.
-bool writeWireOpening(int fd, const WireOpening &opening);
-bool writeClipRecord(int fd, const DecodedClip &clip);
-bool writeRefusalRecord(int fd, const std::string &reason);
-// The bytes each of those writes.
-std::size_t wireOpeningSize(const WireOpening &opening);
-std::size_t refusalRecordSize(const std::string &reason);
+// Writing, in the helper. Each returns how many bytes it wrote, which is
+// what it takes of the answer's budget, or 0 when the pipe would not take
+// them all. Text is made printable and cut to kMaxReasonBytes.
+std::size_t writeWireOpening(int fd, const WireOpening &opening);
+std::size_t writeClipRecord(int fd, const DecodedClip &clip);
+std::size_t writeRefusalRecord(int fd, const std::string &reason);
 
 // The answer makes no sense.
 class WireError : public std::runtime_error {
