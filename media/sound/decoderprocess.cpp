@@ -30,23 +30,26 @@ constexpr bool kFilterRequired = true;
 
 const std::string kNonsense = "the sound decoder's answer makes no sense: ";
 
-enum class Wait { Ready, Closing, Deadline, Broken };
+// Why the helper's answer stopped coming.
+enum class Stop { End, Closing, Deadline, OverBudget };
 
-// Waits until `fd` is readable, the stop pipe is written or `until` passes.
-Wait waitReadable(int fd, int stop, Clock::time_point until)
+// Waits until `fd` is readable (nothing: go on reading), the stop pipe is
+// written or `until` passes. A pipe that cannot be waited on is as good as
+// at its end.
+std::optional<Stop> waitReadable(int fd, int stop, Clock::time_point until)
 {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0)
-            return Wait::Deadline;
+            return Stop::Deadline;
         pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
         const int rc = ::poll(p, 2, static_cast<int>(std::min<long long>(left, 60'000)));
         if (rc < 0 && errno != EINTR)
-            return Wait::Broken;
+            return Stop::End;
         if (rc > 0 && p[1].revents != 0)
-            return Wait::Closing;
+            return Stop::Closing;
         if (rc > 0 && p[0].revents != 0)
-            return Wait::Ready;
+            return std::nullopt;
     }
 }
 
@@ -117,8 +120,6 @@ std::vector<std::string> helperEnvironment()
 // either fills what it was asked for or says why the answer stopped.
 class AnswerReader {
 public:
-    enum class Stop { End, Closing, Deadline, OverBudget };
-
     AnswerReader(int pipe, int stopPipe, Clock::time_point until, std::size_t budget)
         : pipe_(pipe), stopPipe_(stopPipe), until_(until), budget_(budget)
     {
@@ -146,8 +147,8 @@ private:
     bool fill(char *p, std::size_t size)
     {
         while (size > 0) {
-            if (const Wait w = waitReadable(pipe_, stopPipe_, until_); w != Wait::Ready)
-                return giveUp(stopFor(w));
+            if (const std::optional<Stop> why = waitReadable(pipe_, stopPipe_, until_))
+                return giveUp(*why);
             const ssize_t n = ::read(pipe_, p, size);
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
@@ -160,19 +161,6 @@ private:
             size -= static_cast<std::size_t>(n);
         }
         return true;
-    }
-    static Stop stopFor(Wait w)
-    {
-        switch (w) {
-        case Wait::Closing:
-            return Stop::Closing;
-        case Wait::Deadline:
-            return Stop::Deadline;
-        case Wait::Ready:
-        case Wait::Broken:
-            break;
-        }
-        return Stop::End; // the pipe cannot be waited on: as good as its end
     }
     bool giveUp(Stop why)
     {
@@ -313,13 +301,13 @@ DecoderProcess::Outcome DecoderProcess::readAnswer(AnswerReader &answer, WireRec
 DecoderProcess::Outcome DecoderProcess::stoppedReading(const AnswerReader &answer, Outcome::End ended) const
 {
     switch (answer.stopped()) {
-    case AnswerReader::Stop::End:
+    case Stop::End:
         return {ended, {}};
-    case AnswerReader::Stop::Closing:
+    case Stop::Closing:
         return {Outcome::End::Failed, "the sound system is closing"};
-    case AnswerReader::Stop::Deadline:
+    case Stop::Deadline:
         return {Outcome::End::Failed, "the sound decoder did not answer within " + spell(deadline_)};
-    case AnswerReader::Stop::OverBudget:
+    case Stop::OverBudget:
         break;
     }
     return {Outcome::End::Failed, kNonsense + "it is larger than " + spellBytes(budget_)};
@@ -328,7 +316,8 @@ DecoderProcess::Outcome DecoderProcess::stoppedReading(const AnswerReader &answe
 // After the end of its output the helper has what is left of the deadline to exit.
 ChildProcess::Exit DecoderProcess::awaitExit(Clock::time_point until)
 {
-    return waitReadable(child_.pidfd(), stopRead_.get(), until) == Wait::Ready ? child_.wait() : child_.kill();
+    // The pidfd reads as ready once the helper has exited.
+    return waitReadable(child_.pidfd(), stopRead_.get(), until) ? child_.kill() : child_.wait();
 }
 
 void DecoderProcess::deliver(std::size_t file, WireRecord record)

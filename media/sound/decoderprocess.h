@@ -26,7 +26,6 @@ public:
     // How long the helper may take for its whole answer and its exit, from
     // its start; the nine words take a few tens of milliseconds.
     static constexpr std::chrono::milliseconds kDeadline{10000};
-    static constexpr std::size_t kAnswerBudget = dulbet::kAnswerBudget;
 
     // Where the helper lies for a program in `programFolder` (".../bin"):
     // ".../libexec/dulbet/dulbet-decode" as the build installs it, and the
@@ -36,7 +35,7 @@ public:
     // Starts `helper` on `paths`. Never throws: a helper that cannot be
     // started becomes every file's failure.
     DecoderProcess(std::string helper, std::vector<std::string> paths,
-                   std::chrono::milliseconds deadline = kDeadline, std::size_t budget = kAnswerBudget);
+                   std::chrono::milliseconds deadline = kDeadline, std::size_t budget = dulbet::kAnswerBudget);
     // Stops the helper if it is still at work, and reaps it.
     ~DecoderProcess();
     DecoderProcess(const DecoderProcess &) = delete;

@@ -35,6 +35,21 @@ bool printable(char c)
     return c >= 0x20 && c <= 0x7e;
 }
 
+// `text` with every byte outside printable ASCII written as \xHH.
+std::string printableText(const std::string &text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (printable(c))
+            out += c;
+        else
+            out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    }
+    return out;
+}
+
 std::string wireText(const std::string &text)
 {
     return printableText(text).substr(0, kMaxReasonBytes);
@@ -138,20 +153,6 @@ std::optional<WireRecord> readClip(const WirePull &pull, std::size_t room)
 }
 
 } // namespace
-
-std::string printableText(const std::string &text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (printable(c))
-            out += c;
-        else
-            out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
-    }
-    return out;
-}
 
 std::size_t writeWireOpening(int fd, const WireOpening &opening)
 {

@@ -47,9 +47,6 @@ struct WireOpening {
     std::string note;
 };
 
-// `text` with every byte outside printable ASCII written as \xHH.
-std::string printableText(const std::string &text);
-
 // Writing, in the helper. Each returns how many bytes it wrote, which is
 // what it takes of the answer's budget, or 0 when the pipe would not take
 // them all. Text is made printable and cut to kMaxReasonBytes.
