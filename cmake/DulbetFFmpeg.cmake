@@ -69,9 +69,9 @@ if(NOT DULBET_FFMPEG_PREFIX)
   set(compiler "")
   if(DULBET_FUZZ)
     string(REGEX REPLACE "clang\\+\\+" "clang" cc "${CMAKE_CXX_COMPILER}")
-    string(APPEND cflags " -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-                         " -fno-omit-frame-pointer")
-    set(compiler --cc=${cc} --extra-ldflags=-fsanitize=address,undefined)
+    list(JOIN DULBET_SANITIZER_FLAGS " " sanitizers)
+    string(APPEND cflags " ${sanitizers}")
+    set(compiler --cc=${cc} --extra-ldflags=${DULBET_SANITIZER_LINK_FLAGS})
   endif()
   # Installed under a nominal prefix (it too is kept in the library) into the
   # build tree: ${prefix} is <build>/ffmpeg.
