@@ -2,6 +2,7 @@
 // refusals it passes on, and every way the helper itself can fail, none of
 // which may hang or crash the lesson.
 #include "media/sound/wire/clipwire.h"
+#include "media/sound/wire/tests/pull_from.h"
 #include "media/sound/helper/decode.h"
 #include "media/sound/decoderprocess.h"
 
@@ -110,13 +111,7 @@ std::size_t helperOpeningSize()
         out.append(buf, n);
     ::pclose(p);
     std::size_t at = 0;
-    const bool whole = dulbet::readWireOpening([&](void *dst, std::size_t n) {
-                           if (out.size() - at < n)
-                               return false;
-                           std::memcpy(dst, out.data() + at, n);
-                           at += n;
-                           return true;
-                       }).has_value();
+    const bool whole = dulbet::readWireOpening(dulbet::testing::pullFrom(out, at)).has_value();
     EXPECT_TRUE(whole) << "the helper's opening";
     return at;
 }

@@ -2,6 +2,7 @@
 // still works inside it, and that the helper decodes nothing where the kernel
 // will not give it its system call filter, and says so.
 #include "media/sound/wire/clipwire.h"
+#include "media/sound/wire/tests/pull_from.h"
 #include "media/sound/helper/decode.h"
 #include "media/sound/helper/sandbox.h"
 
@@ -170,13 +171,7 @@ TEST_P(HelperLacking, DecodesOnlyBehindItsFilterAndSaysWhatItHas)
     ASSERT_EQ(WEXITSTATUS(c.status), 0) << c.err;
     EXPECT_EQ(c.err, "") << "nothing on stderr: all it has to say is in its answer";
     std::size_t at = 0;
-    const dulbet::WirePull pull = [&](void *dst, std::size_t n) {
-        if (c.out.size() - at < n)
-            return false;
-        std::memcpy(dst, c.out.data() + at, n);
-        at += n;
-        return true;
-    };
+    const dulbet::WirePull pull = dulbet::testing::pullFrom(c.out, at);
     const auto opening = dulbet::readWireOpening(pull);
     ASSERT_TRUE(opening);
     EXPECT_EQ(opening->syscallFilter, l.filter);

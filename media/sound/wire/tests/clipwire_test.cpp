@@ -1,5 +1,6 @@
 // The helper's answer on its own: what a reader accepts, and what it refuses.
 #include "media/sound/wire/clipwire.h"
+#include "media/sound/wire/tests/pull_from.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+using dulbet::testing::pullFrom;
 
 namespace {
 
@@ -22,17 +25,6 @@ std::string written(const std::function<void(int)> &write)
     (void)!::pread(fd, bytes.data(), bytes.size(), 0);
     ::close(fd);
     return bytes;
-}
-
-dulbet::WirePull pullFrom(const std::string &bytes, std::size_t &at)
-{
-    return [&bytes, &at](void *dst, std::size_t n) {
-        if (bytes.size() - at < n)
-            return false;
-        std::memcpy(dst, bytes.data() + at, n);
-        at += n;
-        return true;
-    };
 }
 
 template <typename T> std::string raw(T v)
