@@ -29,15 +29,6 @@ namespace {
 
 const std::string kVezir{dulbet::testing::kRecordings};
 
-// Every recording, as the lesson starts the decoder helper on them.
-std::vector<std::string> allRecordings()
-{
-    std::vector<std::string> paths;
-    for (const std::string_view word : dulbet::testing::kWords)
-        paths.push_back(dulbet::testing::recording(word));
-    return paths;
-}
-
 bool gNoServerExpected = false;
 
 // Runs the event loop until `done` holds. The deadline only keeps a broken
@@ -200,7 +191,7 @@ protected:
         ASSERT_TRUE(info.waitForFinished() && info.exitCode() == 0) << "no sound server on PULSE_SERVER";
     }
     // The helper starts on every recording, as the lesson's does.
-    dulbet::QtSoundSystem sys_{DULBET_DECODER, allRecordings()};
+    dulbet::QtSoundSystem sys_{DULBET_DECODER, dulbet::testing::allRecordings()};
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "media/sound/decoderprocess.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/peak_memory.h"
 #include "framework/tests/temp_dir.h"
 #include "framework/tests/words.h"
 
@@ -80,26 +81,6 @@ std::vector<std::string> openDescriptors()
     return fds;
 }
 
-// A line of /proc/self/status, in MiB ("VmHWM", "VmRSS").
-double statusMiB(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) / 1024;
-    return 0;
-}
-
-// How far this process's resident memory rises above where it stands while
-// `body` runs, in MiB (the kernel's peak, reset first).
-double peakRise(const std::function<void()> &body)
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double before = statusMiB("VmRSS");
-    body();
-    return statusMiB("VmHWM") - before;
-}
-
 // The size of the opening the real helper writes on this kernel.
 std::size_t helperOpeningSize()
 {
@@ -120,9 +101,7 @@ std::size_t helperOpeningSize()
 
 TEST(DecoderProcess, HandsOverTheSameClipsAsDecodingInProcessAndIsReaped)
 {
-    std::vector<std::string> paths;
-    for (const std::string_view w : kWords)
-        paths.push_back(recording(w));
+    const std::vector<std::string> paths = dulbet::testing::allRecordings();
     int pid = -1;
     {
         DecoderProcess d(kHelper, paths);
@@ -224,7 +203,7 @@ TEST_P(HelperFailure, NamesTheFileBeingOpenedAndNeverHangs)
     const std::string helper = f.helper(dir);
     const std::vector<std::string> fdsBefore = openDescriptors();
     int pid = -1;
-    const double rise = peakRise([&] {
+    const double rise = dulbet::testing::peakRiseMiB([&] {
         DecoderProcess d(helper, paths, f.deadline);
         pid = d.helperPid();
         for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "media/sound/helper/decode.h"
 
 #include "framework/core/sound.h"
+#include "framework/tests/peak_memory.h"
 #include "framework/tests/temp_dir.h"
 #include "framework/tests/words.h"
 
@@ -249,15 +250,6 @@ struct Bounded {
     double riseMiB;
 };
 
-double residentMiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(std::string(field) + ":", 0) == 0)
-            return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
-    return 0;
-}
-
 // Its bytes as a stream whose size is not known, so the decoder has only
 // what the file says, or nothing, to go by.
 class Unsized final : public dulbet::ByteSource {
@@ -273,15 +265,14 @@ private:
 
 Bounded decodeWithin(dulbet::ByteSource &in, std::size_t maxBytes)
 {
-    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-    const double before = residentMiB("VmRSS");
     Bounded b;
-    try {
-        b.outcome = std::to_string(dulbet::decodeSound(in, maxBytes).frames()) + " frames";
-    } catch (const dulbet::SoundRefused &r) {
-        b.outcome = r.reason;
-    }
-    b.riseMiB = residentMiB("VmHWM") - before;
+    b.riseMiB = dulbet::testing::peakRiseMiB([&] {
+        try {
+            b.outcome = std::to_string(dulbet::decodeSound(in, maxBytes).frames()) + " frames";
+        } catch (const dulbet::SoundRefused &r) {
+            b.outcome = r.reason;
+        }
+    });
     return b;
 }
 
