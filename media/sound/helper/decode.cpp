@@ -29,6 +29,9 @@ extern "C" {
 namespace dulbet {
 namespace {
 
+// A clip keeps one channel or two: more than two are mixed down to two.
+int outputChannels(int inputChannels) { return inputChannels >= 2 ? 2 : 1; }
+
 // Owners for the FFmpeg objects, so that every way out of the decoder frees them.
 struct FormatCloser {
     void operator()(AVFormatContext *p) const { avformat_close_input(&p); }
@@ -188,7 +191,7 @@ public:
                 drain();
             if (out_.sampleRate == 0) {
                 out_.sampleRate = frame->sample_rate;
-                out_.channels = inChannels >= 2 ? 2 : 1;
+                out_.channels = outputChannels(inChannels);
                 maxFrames_ = std::int64_t{kMaxClipSeconds} * out_.sampleRate;
             }
             AVChannelLayout outLayout{};
@@ -284,7 +287,7 @@ void refuseDeclaredLength(const AVFormatContext &format, const AVStream &stream,
         frames = av_rescale_q(format.duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
     if (frames <= 0)
         return; // not said: the converter's limits hold as the samples come
-    const std::uint64_t channels = decoder.ch_layout.nb_channels >= 2 ? 2 : 1;
+    const auto channels = static_cast<std::uint64_t>(outputChannels(decoder.ch_layout.nb_channels));
     const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * channels * sizeof(std::int16_t);
     const std::uint64_t grace = static_cast<std::uint64_t>(rate) * channels * sizeof(std::int16_t);
     if (bytes > maxBytes && bytes - maxBytes > grace)
