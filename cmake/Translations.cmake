@@ -29,14 +29,15 @@ set(DULBET_XGETTEXT_COMMAND ${DULBET_XGETTEXT} --from-code=UTF-8 --package-name=
   -k --keyword=GenericName --keyword=Comment --keyword=Keywords)
 set(_l10n_desktop_sources ${_pkg_src}/dulbet.desktop.in ${_pkg_src}/dulbet.metainfo.xml.in)
 
-# Both files with every language's texts merged in.
-add_custom_command(OUTPUT ${DULBET_DESKTOP_FILE}
-  COMMAND ${DULBET_MSGFMT} --desktop --template=${_pkg_out}/untranslated/${DULBET_APP_ID}.desktop -d ${_l10n_po} -o ${DULBET_DESKTOP_FILE}
-  DEPENDS ${_pkg_out}/untranslated/${DULBET_APP_ID}.desktop ${_l10n_desktop_pos} ${_l10n_po}/LINGUAS VERBATIM)
-add_custom_command(OUTPUT ${DULBET_METAINFO_FILE}
-  COMMAND ${DULBET_MSGFMT} --xml --template=${_pkg_out}/untranslated/${DULBET_APP_ID}.metainfo.xml
-          -d ${_l10n_po} -o ${DULBET_METAINFO_FILE}
-  DEPENDS ${_pkg_out}/untranslated/${DULBET_APP_ID}.metainfo.xml ${_l10n_desktop_pos} ${_l10n_po}/LINGUAS VERBATIM)
+# Both files with every language's texts merged in: msgfmt's mode, the file.
+foreach(pair "desktop;${DULBET_DESKTOP_FILE}" "xml;${DULBET_METAINFO_FILE}")
+  list(GET pair 0 mode)
+  list(GET pair 1 merged)
+  get_filename_component(name ${merged} NAME)
+  add_custom_command(OUTPUT ${merged}
+    COMMAND ${DULBET_MSGFMT} --${mode} --template=${_pkg_out}/untranslated/${name} -d ${_l10n_po} -o ${merged}
+    DEPENDS ${_pkg_out}/untranslated/${name} ${_l10n_desktop_pos} ${_l10n_po}/LINGUAS VERBATIM)
+endforeach()
 set(_l10n_outputs ${DULBET_DESKTOP_FILE} ${DULBET_METAINFO_FILE})
 
 # The manual page in each language, as Debian keeps it: man/<lang>/man6/dulbet.6.gz.
