@@ -5,14 +5,20 @@ All rectangles are (left, top, width, height) in client coordinates.
 """
 
 import os
+import shutil
 import tempfile
 import unittest
 
+import facts
 import session
 import x11
 from facts import BACKGROUND
 
 DULBET = os.environ.get("DULBET")
+# The decoder helper, where the build stages it beside the program.
+DECODER = os.path.join(facts.prefix_of(DULBET or "."), facts.DECODER)
+# Its test build, which misbehaves on demand (set by the build's test setup).
+FAULTY_DECODER = os.environ.get("DULBET_DECODE_FAULTY")
 
 ROLES = ["zbfm01"] + ["zbfm%02d" % n for n in range(3, 19)]
 VOCABULARY = ["zbfm%02d" % n for n in range(3, 12)]
@@ -106,6 +112,36 @@ def need_program():
                                 "e.g. DULBET=build/bin/dulbet")
     if not os.access(DULBET, os.X_OK):
         raise RuntimeError("DULBET=%s is not an executable file" % DULBET)
+
+
+def install(test, missing=None, decoder=DECODER, replace=None):
+    """The program in an installation tree of its own, with one sound left
+    out, or replaced by other bytes, and the given decoder (None: none); removed
+    when `test` ends."""
+    root = tempfile.mkdtemp(prefix="dulbet-e2e-install-")
+    test.addCleanup(shutil.rmtree, root, True)
+    program = os.path.join(root, facts.PROGRAM)
+    os.makedirs(os.path.dirname(program))
+    shutil.copy2(DULBET, program)
+    if decoder:
+        os.makedirs(os.path.dirname(os.path.join(root, facts.DECODER)))
+        shutil.copy2(decoder, os.path.join(root, facts.DECODER))
+    sounds = os.path.join(facts.prefix_of(DULBET), facts.VEZIR)
+    vezir = os.path.join(root, facts.VEZIR)
+    os.makedirs(vezir)
+    for word in facts.WORDS:
+        if word != missing:
+            shutil.copy2(os.path.join(sounds, word + ".wma"), vezir)
+    for word, data in (replace or {}).items():
+        with open(os.path.join(vezir, word + ".wma"), "wb") as f:
+            f.write(data)
+    return program
+
+
+def proc_status(pid):
+    """/proc/PID/status as a dict of its fields' texts ("VmHWM": "12345 kB")."""
+    with open("/proc/%d/status" % pid) as f:
+        return dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
 
 
 def is_bg(c):

@@ -12,24 +12,15 @@ import unittest
 
 import facts
 import learner
-from facts import WORDS
-from learner import DULBET, Learner
+from learner import DECODER, DULBET, FAULTY_DECODER, Learner, install
 
-# The decoder helper, where the build stages it beside the program.
-DECODER = os.path.join(facts.prefix_of(DULBET or "."), facts.DECODER)
-# Its test build, which misbehaves on demand (set by the build's test setup).
-FAULTY_DECODER = os.environ.get("DULBET_DECODE_FAULTY")
 # Runs a program as on a kernel that lacks part of the sandbox (set by the build's test setup).
 WITHOUT_SANDBOX = os.environ.get("DULBET_WITHOUT_SANDBOX")
 
 
 def peak_mib(pid):
     """The peak resident memory of a running process so far (VmHWM), in MiB."""
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    raise AssertionError("no VmHWM for %d" % pid)
+    return int(learner.proc_status(pid)["VmHWM"].split()[0]) / 1024
 
 
 def decoder_peak_mib(decoder, recordings):
@@ -51,34 +42,7 @@ def setUpModule():
     learner.need_program()
 
 
-def install(test, missing=None, decoder=DECODER, replace=None):
-    """The program in an installation tree of its own, with one sound left
-    out, or replaced by other bytes, and the given decoder (None: none); removed
-    when `test` ends."""
-    root = tempfile.mkdtemp(prefix="dulbet-e2e-install-")
-    test.addCleanup(shutil.rmtree, root, True)
-    program = os.path.join(root, facts.PROGRAM)
-    os.makedirs(os.path.dirname(program))
-    shutil.copy2(DULBET, program)
-    if decoder:
-        os.makedirs(os.path.dirname(os.path.join(root, facts.DECODER)))
-        shutil.copy2(decoder, os.path.join(root, facts.DECODER))
-    sounds = os.path.join(facts.prefix_of(DULBET), facts.VEZIR)
-    vezir = os.path.join(root, facts.VEZIR)
-    os.makedirs(vezir)
-    for word in WORDS:
-        if word != missing:
-            shutil.copy2(os.path.join(sounds, word + ".wma"), vezir)
-    for word, data in (replace or {}).items():
-        with open(os.path.join(vezir, word + ".wma"), "wb") as f:
-            f.write(data)
-    return program
-
-
 class StartupFailureTest(unittest.TestCase):
-    def install(self, missing=None, decoder=DECODER, replace=None):
-        return install(self, missing, decoder, replace)
-
     def expect_box(self, program, names, not_named=None, while_shown=None):
         """Start-up stops with the box alone; the same message on stderr names
         the file `names` and says what went wrong; exit status 1. while_shown(lr)
@@ -105,13 +69,13 @@ class StartupFailureTest(unittest.TestCase):
         return shown_after
 
     def test_a_missing_sound_stops_start_up_with_a_message_box(self):
-        self.expect_box(self.install(missing="testudo"), 'testudo.wma": No such file or directory',
+        self.expect_box(install(self, missing="testudo"), 'testudo.wma": No such file or directory',
                         not_named='malrapida.wma"')
 
     def test_a_decoder_crash_stops_start_up_naming_the_file_it_was_decoding(self):
         if not FAULTY_DECODER:
             self.skipTest("DULBET_DECODE_FAULTY is not set")
-        program = self.install(decoder=FAULTY_DECODER, replace={"testudo": b"DULBET-FAULT:crash\n"})
+        program = install(self, decoder=FAULTY_DECODER, replace={"testudo": b"DULBET-FAULT:crash\n"})
         self.expect_box(program, 'testudo.wma": the sound decoder was killed by signal 11',
                         not_named='rapida.wma"')
 
@@ -134,7 +98,7 @@ class StartupFailureTest(unittest.TestCase):
         for what, replace, names in cases:
             with self.subTest(what):
                 peak = []
-                seconds = self.expect_box(self.install(decoder=FAULTY_DECODER, replace=replace), names,
+                seconds = self.expect_box(install(self, decoder=FAULTY_DECODER, replace=replace), names,
                                           while_shown=lambda lr: peak.append(peak_mib(lr.app.pid)))
                 print("\n  decoder that %s: the box after %.1f s, the lesson's peak %.1f MiB"
                       % (what, seconds, peak[0]))
@@ -148,14 +112,14 @@ class StartupFailureTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write("#!/bin/sh\nexec '%s' no-filter '%s' \"$@\"\n" % (WITHOUT_SANDBOX, os.path.abspath(DECODER)))
         os.chmod(script, 0o755)
-        self.expect_box(self.install(decoder=script),
+        self.expect_box(install(self, decoder=script),
                         'leono.wma": the sound decoder cannot shut itself in (no system call filter')
 
     def test_a_recording_that_says_it_holds_2_gib_is_refused_without_the_memory(self):
         """leono.wma replaced by a WAV header that says 2 GiB of 384 kHz stereo follow (a
         sparse file): the box names it, and neither the lesson nor its decoder goes past
         64 MiB above its peak on the real recordings."""
-        program = self.install()
+        program = install(self)
         recordings = [os.path.join(facts.prefix_of(program), facts.VEZIR, r) for r in facts.RECORDINGS]
         decoder = os.path.join(facts.prefix_of(program), facts.DECODER)
         decoder_normal = decoder_peak_mib(decoder, recordings)
@@ -186,7 +150,7 @@ class StartupFailureTest(unittest.TestCase):
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
 
     def test_without_its_decoder_the_lesson_stops_naming_the_first_sound(self):
-        self.expect_box(self.install(decoder=None), 'leono.wma": the sound decoder "')
+        self.expect_box(install(self, decoder=None), 'leono.wma": the sound decoder "')
 
     def test_without_a_display_one_line_and_status_1(self):
         env = dict(os.environ)

@@ -8,8 +8,7 @@ import unittest
 
 import facts
 import learner
-from learner import Learner
-from test_startup_failure import FAULTY_DECODER, install
+from learner import FAULTY_DECODER, Learner, install
 
 # Character devices that are terminals: the console and virtual terminals, /dev/tty and
 # /dev/ptmx, and the pseudo-terminals' ends.
@@ -30,11 +29,6 @@ def children(pid):
         except OSError:  # the thread has ended
             pass
     return found
-
-
-def status(pid):
-    with open("/proc/%d/status" % pid) as f:
-        return dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
 
 
 def is_terminal(path):
@@ -64,7 +58,7 @@ class TerminalTest(unittest.TestCase):
             return None
 
         pid = lr.wait(decoder, "the decoder to start")
-        lr.wait(lambda: status(pid).get("Seccomp") == "2", "the decoder to shut itself in")
+        lr.wait(lambda: learner.proc_status(pid).get("Seccomp") == "2", "the decoder to shut itself in")
         fd_dir = "/proc/%d/fd" % pid
         held = {int(fd): os.readlink(os.path.join(fd_dir, fd)) for fd in os.listdir(fd_dir)}
         self.assertEqual(held[0], "/dev/null")
@@ -73,7 +67,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual([fd for fd in held if is_terminal(os.path.join(fd_dir, str(fd)))], [])
         self.assertEqual(sorted(os.path.basename(p) for fd, p in held.items() if fd > 2),
                          sorted(facts.RECORDINGS))
-        st = status(pid)
+        st = learner.proc_status(pid)
         self.assertEqual(st["NoNewPrivs"], "1")
         self.assertEqual(st["Seccomp"], "2")
         with open("/proc/%d/environ" % pid, "rb") as f:
