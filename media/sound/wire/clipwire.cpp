@@ -35,24 +35,20 @@ bool printable(char c)
     return c >= 0x20 && c <= 0x7e;
 }
 
-// `text` with every byte outside printable ASCII written as \xHH.
-std::string printableText(const std::string &text)
+// `text` as it goes on the wire: every byte outside printable ASCII written
+// as \xHH, and cut to kMaxReasonBytes, never inside such an escape.
+std::string wireText(const std::string &text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (printable(c))
-            out += c;
-        else
-            out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+        const std::string piece = printable(c) ? std::string(1, c) : std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+        if (out.size() + piece.size() > kMaxReasonBytes)
+            break;
+        out += piece;
     }
     return out;
-}
-
-std::string wireText(const std::string &text)
-{
-    return printableText(text).substr(0, kMaxReasonBytes);
 }
 
 // A refusal always says something.

@@ -125,6 +125,31 @@ INSTANTIATE_TEST_SUITE_P(
                               "a clip of 4000 bytes, more than the 4016 left of its budget", 4016}),
     [](const testing::TestParamInfo<BadRecord> &i) { return std::string(i.param.name); });
 
+// The helper charges its budget with what each writer says it wrote.
+TEST(ClipWire, WritersSayWhatTheyWroteAndCutLongTextBetweenEscapes)
+{
+    const std::string cut(dulbet::kMaxReasonBytes - 2, 'a');
+    dulbet::DecodedClip clip;
+    clip.sampleRate = 8000;
+    clip.channels = 1;
+    clip.samples = {1, 2, 3};
+    std::size_t said = 0;
+    const std::string bytes = written([&](int fd) {
+        said += dulbet::writeWireOpening(fd, {false, 0, "note"});
+        said += dulbet::writeClipRecord(fd, clip);
+        said += dulbet::writeRefusalRecord(fd, cut + "\x1b and more");
+    });
+    EXPECT_EQ(said, bytes.size());
+    std::size_t at = 0;
+    const auto pull = pullFrom(bytes, at);
+    ASSERT_TRUE(dulbet::readWireOpening(pull));
+    ASSERT_TRUE(dulbet::readWireRecord(pull, dulbet::kAnswerBudget));
+    const auto refusal = dulbet::readWireRecord(pull, dulbet::kAnswerBudget);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->refusal, cut) << "an escape that does not fit whole is left out, not cut";
+    EXPECT_EQ(dulbet::writeRefusalRecord(-1, "a pipe that takes nothing"), 0u);
+}
+
 TEST(ClipWire, AClipCutShortStopsAtTheEndOfTheAnswer)
 {
     const std::string bytes = clipHeader(8000, 1, 8000 * 600) + std::string(100, '\0');
