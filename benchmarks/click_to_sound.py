@@ -30,6 +30,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import facts  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, SPEAKER, centre  # noqa: E402
@@ -142,7 +143,7 @@ def main():
     ap.add_argument("--audio", nargs="+", choices=session.AUDIO, default=list(session.AUDIO))
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     args = ap.parse_args()
-    program = os.environ.get("DULBET") or os.path.join(args.build, "bin", "dulbet")
+    program = os.environ.get("DULBET") or os.path.join(args.build, facts.PROGRAM)
 
     for audio in args.audio:
         with session.Session(audio=audio) as s:

@@ -16,6 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import facts  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, SPEAKER  # noqa: E402
@@ -33,7 +34,7 @@ def main():
     ap.add_argument("--speaker", type=int, default=1000)
     ap.add_argument("--build", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build"))
     args = ap.parse_args()
-    binary = os.environ.get("DULBET") or os.path.join(args.build, "bin", "dulbet")
+    binary = os.environ.get("DULBET") or os.path.join(args.build, facts.PROGRAM)
     every = max(1, args.navigations // max(1, args.speaker)) if args.speaker else 0
 
     with session.Session() as s:

@@ -34,13 +34,15 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import facts  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
-from learner import NAV, PICTURES, ROLES, TEXT_BOXES  # noqa: E402
+from learner import NAV, PICTURES, ROLES, TEXT_BOXES, VOCABULARY  # noqa: E402
 from process import wait_quiet  # noqa: E402
 
 MANAGERS = ("kwin", "mutter", "openbox", "xfwm4", "metacity")
-LAST = "zbfm11"  # the walk goes forward to here and back to 03
+# The walk goes forward over the vocabulary screens, every one with a picture, and back.
+FIRST, LAST = VOCABULARY[0], VOCABULARY[-1]
 DEADLINE = 20.0  # seconds for any one step
 QUIET = 0.1      # seconds of (almost) no CPU that make the program settled
 POLL = 0.001     # seconds between two looks at the screen; the X server needs its CPU too
@@ -101,13 +103,13 @@ def target(role, forward):
 
 
 def walk(desk, app, step):
-    """The title screen to LAST with ">", then back to 03 with "<": step(role, forward,
+    """The title screen to LAST with ">", then back to FIRST with "<": step(role, forward,
     clicks) for each, which clicks role's button and returns once the target is shown."""
     screens = Screens(desk, app.pid)
     desk.wait_shown("zbfm01", app.pid)
     role, n = "zbfm01", 0
     for forward in (True, False):
-        while (role != LAST) if forward else (role != "zbfm03"):
+        while (role != LAST) if forward else (role != FIRST):
             step(screens, role, forward, n)
             role, n = target(role, forward), n + 1
 
@@ -166,7 +168,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     ap.add_argument("--wm", default=",".join(MANAGERS), help="comma-separated, of " + ", ".join(MANAGERS))
     a = ap.parse_args()
-    binary = os.path.abspath(os.environ.get("DULBET") or os.path.join(a.build, "bin", "dulbet"))
+    binary = os.path.abspath(os.environ.get("DULBET") or os.path.join(a.build, facts.PROGRAM))
 
     print("%d starts under each manager, Xvfb, from a click to the next screen's picture read back:"
           % a.starts, flush=True)
