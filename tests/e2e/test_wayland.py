@@ -108,13 +108,8 @@ class XWaylandDesktop(x11.Desktop):
     def client_list(self):
         return self._lesson_windows(True)
 
-    def screens(self, pid=None):
-        found = {}
-        for win in self._lesson_windows(False):
-            role = (self.x.strings(win, "WM_WINDOW_ROLE") or [None])[0]
-            if role is not None and (pid is None or self.x.ints(win, "_NET_WM_PID") == [pid]):
-                found[role] = win
-        return found
+    def _lesson_top_levels(self):
+        return self._lesson_windows(False)
 
 
 class WaylandSessionTest(unittest.TestCase):

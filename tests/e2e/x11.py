@@ -99,6 +99,10 @@ class Desktop:
         """Managed windows bottom to top."""
         return self.x.ints(None, "_NET_CLIENT_LIST_STACKING")
 
+    def _lesson_top_levels(self):
+        """The lesson's client windows, mapped or not."""
+        return self.x.top_levels("dulbet")
+
     def screens(self, pid=None):
         """{role: window} for every top-level window that has a role, mapped or not.
 
@@ -106,7 +110,7 @@ class Desktop:
         With pid, only windows whose _NET_WM_PID is pid.
         """
         found = {}
-        for win in self.x.top_levels("dulbet"):
+        for win in self._lesson_top_levels():
             role = self.role(win)
             if role is None:
                 continue
