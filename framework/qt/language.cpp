@@ -23,9 +23,12 @@ Language::Language(const QString &name)
 QStringList Language::translations()
 {
     QStringList names;
-    const QString start = QLatin1String(prefix);
-    for (const QString &file : QDir(QLatin1String(folder)).entryList({start + QLatin1String("*.qm")}, QDir::Files))
-        names << file.mid(start.size(), file.size() - start.size() - 3);
+    const QLatin1String start(prefix), end(".qm");
+    // Picked out by hand: a name filter would be a regular expression, and
+    // PCRE2 compiled at every start.
+    for (const QString &file : QDir(QLatin1String(folder)).entryList(QDir::Files))
+        if (file.startsWith(start) && file.endsWith(end))
+            names << file.mid(start.size(), file.size() - start.size() - end.size());
     return names;
 }
 
