@@ -188,18 +188,39 @@ DecoderProcess::DecoderProcess(std::string helper, std::vector<std::string> path
 {
     for (auto &p : promises_)
         results_.push_back(p.get_future().share());
-    if (paths_.empty())
+    if (paths_.empty()) {
+        started_.count_down();
         return;
-    if (const std::string failure = launch(); !failure.empty())
-        failFrom(0, failure);
+    }
+    // The worker starts the helper, and then reads its answer: starting a
+    // program holds up the thread that starts it until the program's exec is
+    // done, and on a busy machine that is milliseconds the lesson's own start
+    // would otherwise wait.
+    if (!makePipe(stopRead_, stopWrite_)) {
+        failFrom(0, std::string("the sound decoder cannot be started: ") + std::strerror(errno));
+        started_.count_down();
+        return;
+    }
+    try {
+        worker_ = std::thread([this] {
+            const std::string failure = launch();
+            started_.count_down();
+            if (failure.empty())
+                run();
+            else
+                failFrom(0, failure);
+        });
+    } catch (const std::exception &e) {
+        failFrom(0, std::string("the sound decoder's answer cannot be read: ") + e.what());
+        started_.count_down();
+    }
 }
 
-// Starts the helper and the worker that reads its answer; returns why they
-// could not be, or "".
+// Starts the helper; returns why it could not be, or "".
 std::string DecoderProcess::launch()
 {
     Fd outWrite;
-    if (!makePipe(out_, outWrite) || !makePipe(stopRead_, stopWrite_))
+    if (!makePipe(out_, outWrite))
         return std::string("the sound decoder cannot be started: ") + std::strerror(errno);
     // The helper gets nothing but its budget and its files' names.
     std::vector<std::string> argv{helper_, "--budget=" + std::to_string(budget_)};
@@ -209,13 +230,6 @@ std::string DecoderProcess::launch()
     if (started.failure != ChildProcess::Failure::None)
         return startFailure(started);
     child_ = std::move(started.child);
-    try {
-        worker_ = std::thread(&DecoderProcess::run, this);
-    } catch (const std::exception &e) {
-        child_.kill();
-        out_.reset();
-        return std::string("the sound decoder's answer cannot be read: ") + e.what();
-    }
     return {};
 }
 
@@ -231,6 +245,12 @@ std::string DecoderProcess::startFailure(const ChildProcess::Started &started) c
         break;
     }
     return "the sound decoder \"" + helper_ + "\" cannot be started: " + std::strerror(started.error);
+}
+
+int DecoderProcess::helperPid() const
+{
+    started_.wait();
+    return child_.pid();
 }
 
 DecoderProcess::~DecoderProcess()

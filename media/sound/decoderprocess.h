@@ -1,9 +1,9 @@
 #pragma once
 // Gets the lesson's recordings decoded by the helper program dulbet-decode,
-// so that the lesson process itself carries no decoder. The helper starts at
-// once and runs beside whatever start-up is doing; a worker thread reads its
-// answer (see media/sound/wire/clipwire.h) and hands each file's clip or
-// failure to get(). The helper gets no terminal and no environment; a helper
+// so that the lesson process itself carries no decoder. A worker thread
+// starts the helper at once, so that it runs beside whatever start-up is
+// doing, reads its answer (see media/sound/wire/clipwire.h) and hands each
+// file's clip or failure to get(). The helper gets no terminal and no environment; a helper
 // that cannot shut itself in is not listened to. No FFmpeg and no Qt here.
 #include "media/sound/childprocess.h"
 #include "media/sound/wire/clipwire.h"
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,8 +48,9 @@ public:
     // died, hung, or answered nonsense), or when the path was not among them.
     Clip get(const std::string &path);
 
-    // The helper's process id from its start until it has been reaped, then -1.
-    int helperPid() const { return child_.pid(); }
+    // The helper's process id from its start until it has been reaped, then
+    // -1; waits until the helper has been started (or could not be).
+    int helperPid() const;
 
 private:
     // How reading the answer came out.
@@ -78,9 +80,10 @@ private:
     std::size_t budget_;
     std::vector<std::promise<Clip>> promises_;
     std::vector<std::shared_future<Clip>> results_;
-    ChildProcess child_; // signalled and waited for through its pidfd alone
-    Fd out_;             // the read end of the helper's output
-    Fd stopRead_;        // readable once the destructor wants the worker to end early
+    std::latch started_{1}; // counted down once the helper has been started, or could not be
+    ChildProcess child_;    // signalled and waited for through its pidfd alone
+    Fd out_;                // the read end of the helper's output
+    Fd stopRead_;           // readable once the destructor wants the worker to end early
     Fd stopWrite_;
     std::size_t next_ = 0; // the worker's: the first file still without a result
     std::thread worker_;
