@@ -12,6 +12,7 @@
 #include "app/run.h"
 #include "framework/core/lesson.h"
 #include "framework/qt/language.h"
+#include "framework/qt/look.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/qt_host.h"
 #include "framework/qt/x11.h"
@@ -87,6 +88,12 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     QApplication::setApplicationName(QStringLiteral("dulbet"));
     QApplication::setApplicationVersion(QStringLiteral(DULBET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(DULBET_APP_ID));
+    // Qt lays some text out before a screen's own fonts reach it (a text box
+    // its first, empty document), in the application's font. Made the title's
+    // text font, that loads no font the title screen would not load anyway.
+    // The failure box keeps the desktop's font.
+    const QFont desktopFont = QApplication::font();
+    QApplication::setFont(look::font(calibri32Italic));
     // Once the title screen is painted, a second thread decodes the pictures
     // while the other windows are made.
     std::optional<PicturePrefetch> pictures;
@@ -103,6 +110,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         const auto box = failureBox(failureText(QString::fromLatin1(EMCIDeviceError::kindName), module,
                                                 reinterpret_cast<quintptr>(&lessonScreens),
                                                 QString::fromStdString(e.what())));
+        box->setFont(desktopFont);
         box->exec();
         lesson.destroyScreens();
         return 1;

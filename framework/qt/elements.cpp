@@ -103,8 +103,10 @@ void PictureBox::paintEvent(QPaintEvent *)
     p.drawImage(QRect(QPoint(0, 0), drawnSize()), picture_);
 }
 
-TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour) : QPlainTextEdit(parent)
+TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour, const QFont &font)
+    : QPlainTextEdit(parent)
 {
+    setFont(font);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -65,7 +65,8 @@ private:
 // An editable, borderless text area filled with the screen's colour.
 class TextBox : public QPlainTextEdit {
 public:
-    TextBox(QWidget *parent, const QString &text, const QColor &colour);
+    // The text is laid out once, in `font`.
+    TextBox(QWidget *parent, const QString &text, const QColor &colour, const QFont &font);
     // The width the widest word of the text needs on one line.
     int widestWord() const;
 };

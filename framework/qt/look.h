@@ -19,17 +19,9 @@ inline QColor textColour(TextColour c)
     return c == TextColour::Black ? QColor(0, 0, 0) : windowText;
 }
 
-inline QFont font(const Font &f)
-{
-    QFont q;
-    // Where Calibri is missing, Carlito (the same metrics) stands in.
-    if (f.family == "Calibri")
-        q.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
-    else
-        q.setFamily(QString::fromStdString(f.family));
-    q.setPixelSize(f.pixels);
-    q.setItalic(f.italic);
-    return q;
-}
+// The font a lesson's font is drawn in. Where its family is not installed,
+// the first installed one of those that stand in for it is asked for by name
+// (see look.cpp). Needs the Qt application object.
+QFont font(const Font &f);
 
 } // namespace dulbet::look

@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <algorithm>
+#include <optional>
 
 #include "framework/qt/accessible.h"
 #include "framework/qt/elements.h"
@@ -28,7 +29,6 @@ ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *ow
     pal.setColor(QPalette::Window, look::background);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(look::font(screen.font()));
     const QSize client(screen.clientSize().width, screen.clientSize().height);
     if (screen.frame() == Frame::Sizeable) {
         resize(client);
@@ -47,12 +47,20 @@ ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *ow
     for (const auto &e : screen.elements())
         if (e.kind() == Kind::Panel || e.kind() == Kind::TextBox)
             addElement(e);
+    // The screen's font reaches the elements once they are all made: a text
+    // box lays its first, empty document out in the font it inherits then,
+    // and the title screen draws nothing in the screen's font.
+    setFont(look::font(screen.font()));
 }
 
 void ScreenWindow::addElement(const Element &e)
 {
     auto onClick = [this, name = e.name()] { input_.click(name); };
+    std::optional<QFont> font;
+    if (!e.layout().font.family.empty())
+        font = look::font(e.layout().font);
     QWidget *w = nullptr;
+    QRect place(e.rect().left, e.rect().top, e.rect().width, e.rect().height);
     switch (e.kind()) {
     case Kind::Panel:
         w = new PanelButton(this, qstr(e.text()), onClick);
@@ -64,9 +72,16 @@ void ScreenWindow::addElement(const Element &e)
                            },
                            onClick);
         break;
-    case Kind::TextBox:
-        w = new TextBox(this, qstr(e.text()), look::textColour(e.layout().colour));
+    case Kind::TextBox: {
+        // Its text is laid out in the screen's font where it has none of its own.
+        auto *t = new TextBox(this, qstr(e.text()), look::textColour(e.layout().colour),
+                              font ? *font : look::font(screen_.font()));
+        // A word is never broken, and one wider than the box (the title's
+        // "movrika") widens the borderless box so that it shows whole.
+        place.setWidth(std::max(place.width(), t->widestWord()));
+        w = t;
         break;
+    }
     case Kind::Label:
         w = new TextLabel(this, qstr(e.text()));
         break;
@@ -74,17 +89,8 @@ void ScreenWindow::addElement(const Element &e)
         return;
     }
     w->setObjectName(qstr(e.name()));
-    if (!e.layout().font.family.empty())
-        w->setFont(look::font(e.layout().font));
-    const Rect r = e.rect();
-    QRect place(r.left, r.top, r.width, r.height);
-    if (auto *t = dynamic_cast<TextBox *>(w)) {
-        // The font is set before the text lays out. A word is never broken,
-        // and one wider than the box (the title's "movrika") widens the
-        // borderless box so that it shows whole.
-        t->setPlainText(qstr(e.text()));
-        place.setWidth(std::max(place.width(), t->widestWord()));
-    }
+    if (font)
+        w->setFont(*font);
     w->setGeometry(place);
     w->setVisible(e.isVisible());
     widgets_.emplace(e.name(), w);
