@@ -67,10 +67,16 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
         std::fprintf(stderr, "%s\n", platform.error.c_str());
         return 1;
     }
-    if (platform.checkDisplay && !x11::displayReachable(platform.display)) {
-        const char *d = platform.display.empty() ? std::getenv("DISPLAY") : platform.display.c_str();
-        std::fprintf(stderr, "%s\n", cannotOpenDisplay(d, language).c_str());
-        return 1;
+    // The connection the display is checked with is the one the window
+    // manager is asked about frames on, later.
+    std::unique_ptr<x11::Display> display;
+    if (platform.checkDisplay) {
+        display = std::make_unique<x11::Display>(platform.display);
+        if (!display->reachable()) {
+            const char *d = platform.display.empty() ? std::getenv("DISPLAY") : platform.display.c_str();
+            std::fprintf(stderr, "%s\n", cannotOpenDisplay(d, language).c_str());
+            return 1;
+        }
     }
     if (!platform.platform.empty())
         setenv("QT_QPA_PLATFORM", platform.platform.c_str(), 1);
@@ -98,7 +104,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     // while the other windows are made.
     std::optional<PicturePrefetch> pictures;
 
-    QtHost host({decodePicture, programIcon, decodeDoubleSizePicture});
+    QtHost host({decodePicture, programIcon, decodeDoubleSizePicture}, std::move(display));
     host.whenTitlePainted([&pictures] { pictures.emplace(); });
     Lesson lesson(host, *sounds, folder);
     try {

@@ -41,7 +41,11 @@ private:
 
 } // namespace
 
-QtHost::QtHost(PictureSource pictures) : pictures_(std::move(pictures)) { installAccessibility(); }
+QtHost::QtHost(PictureSource pictures, std::unique_ptr<x11::Display> display)
+    : pictures_(std::move(pictures)), frameExtents_(std::move(display))
+{
+    installAccessibility();
+}
 
 QtHost::~QtHost()
 {

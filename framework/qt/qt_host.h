@@ -18,7 +18,10 @@ namespace dulbet {
 
 class QtHost : public Host {
 public:
-    explicit QtHost(PictureSource pictures);
+    // The window manager is asked about frames on `display` when given (the
+    // connection the display was checked with), else on a connection of the
+    // host's own.
+    explicit QtHost(PictureSource pictures, std::unique_ptr<x11::Display> display = nullptr);
     QtHost(const QtHost &) = delete;
     QtHost &operator=(const QtHost &) = delete;
     ~QtHost() override;

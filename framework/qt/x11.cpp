@@ -25,24 +25,6 @@ struct FreeReply {
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
-// A connection of our own. Qt reads the events of its connection on a
-// thread of its own, so a wait there would race with it for them; the events
-// a private connection selects go to it alone and leave Qt's untouched. It
-// stays open, so that its atoms are interned once.
-class Connection {
-public:
-    explicit Connection(const char *display = nullptr) : c_(xcb_connect(display, nullptr)) {}
-    ~Connection() { xcb_disconnect(c_); } // also frees a failed connection
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    bool ok() const { return c_ && !xcb_connection_has_error(c_); }
-    xcb_connection_t *get() const { return c_; }
-    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
-
-private:
-    xcb_connection_t *c_;
-};
-
 enum Atom { Extents, RequestExtents, Supported, SupportingCheck, WmState, StateHidden, StateBelow, SkipTaskbar,
             SkipPager, SyncCounter, UserTime, UserTimeWindow, Protocols, ClientLeader, Pid, Opacity, AtomCount };
 constexpr std::array<const char *, AtomCount> atomNames = {
@@ -52,18 +34,50 @@ constexpr std::array<const char *, AtomCount> atomNames = {
     "WM_CLIENT_LEADER", "_NET_WM_PID", "_NET_WM_WINDOW_OPACITY"};
 using Atoms = std::array<xcb_atom_t, AtomCount>;
 
-Atoms internAtoms(xcb_connection_t *c)
-{
-    std::array<xcb_intern_atom_cookie_t, AtomCount> cookies;
-    for (std::size_t i = 0; i < AtomCount; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
-    Atoms atoms{};
-    for (std::size_t i = 0; i < AtomCount; ++i) {
-        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+} // namespace
+
+// A connection of our own. Qt reads the events of its connection on a
+// thread of its own, so a wait there would race with it for them; the events
+// a private connection selects go to it alone and leave Qt's untouched. It
+// stays open, so that its atoms are interned once: asked for as it opens,
+// their answers read when they are first needed.
+class Connection {
+public:
+    explicit Connection(const char *display = nullptr) : c_(xcb_connect(display, nullptr))
+    {
+        if (!ok())
+            return;
+        for (std::size_t i = 0; i < AtomCount; ++i)
+            cookies_[i] = xcb_intern_atom(c_, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+        xcb_flush(c_);
     }
-    return atoms;
-}
+    ~Connection() { xcb_disconnect(c_); } // also frees a failed connection
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    bool ok() const { return c_ && !xcb_connection_has_error(c_); }
+    xcb_connection_t *get() const { return c_; }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+    // The atoms; XCB_ATOM_NONE for any that could not be had.
+    const Atoms &atoms()
+    {
+        if (!interned_) {
+            interned_ = true;
+            for (std::size_t i = 0; i < AtomCount; ++i) {
+                Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c_, cookies_[i], nullptr));
+                atoms_[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            }
+        }
+        return atoms_;
+    }
+
+private:
+    xcb_connection_t *c_;
+    std::array<xcb_intern_atom_cookie_t, AtomCount> cookies_{};
+    Atoms atoms_{};
+    bool interned_ = false;
+};
+
+namespace {
 
 std::optional<QMargins> readExtents(xcb_connection_t *c, xcb_window_t w, const Atoms &a)
 {
@@ -177,21 +191,25 @@ xcb_window_t mapStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t rea
 
 } // namespace
 
-bool displayReachable(const std::string &display)
+Display::Display(const std::string &name)
+    : connection_(std::make_unique<Connection>(name.empty() ? nullptr : name.c_str()))
 {
-    return Connection(display.empty() ? nullptr : display.c_str()).ok();
 }
+
+Display::~Display() = default;
+
+bool Display::reachable() const { return connection_->ok(); }
 
 class FrameExtents::Questions {
 public:
-    Questions()
+    explicit Questions(std::unique_ptr<Connection> conn)
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        conn_ = std::make_unique<Connection>();
+        conn_ = conn ? std::move(conn) : std::make_unique<Connection>();
         if (!conn_->ok())
             return;
-        atoms_ = internAtoms(conn_->get());
+        atoms_ = conn_->atoms();
         if (std::find(atoms_.begin(), atoms_.end(), xcb_atom_t(XCB_ATOM_NONE)) != atoms_.end())
             return;
         // Whatever comes in while Qt waits for events is taken in at once.
@@ -352,7 +370,10 @@ private:
     std::vector<Question> open_;
 };
 
-FrameExtents::FrameExtents() : questions_(std::make_unique<Questions>()) {}
+FrameExtents::FrameExtents(std::unique_ptr<Display> display)
+    : questions_(std::make_unique<Questions>(display ? std::move(display->connection_) : nullptr))
+{
+}
 
 FrameExtents::~FrameExtents() = default;
 

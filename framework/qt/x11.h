@@ -12,8 +12,26 @@ class QWidget;
 
 namespace dulbet::x11 {
 
-// Whether the X display accepts a connection ("" for the one DISPLAY names).
-bool displayReachable(const std::string &display);
+class Connection;
+
+// A connection of the program's own to an X display ("" for the one DISPLAY
+// names), opened before Qt starts: whether it opens tells whether the
+// display can be reached at all, and FrameExtents then asks its questions on
+// it. The names (atoms) those questions use are asked for as it opens, so
+// that their answers come while Qt starts.
+class Display {
+public:
+    explicit Display(const std::string &name);
+    ~Display();
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    bool reachable() const;
+
+private:
+    friend class FrameExtents;
+    std::unique_ptr<Connection> connection_;
+};
 
 // The frames the window manager puts around the program's windows, asked on
 // one connection that stays open for the program's life. A question returns
@@ -23,8 +41,9 @@ class FrameExtents {
 public:
     using Answer = std::function<void(std::optional<QMargins>)>;
 
-    // Connects when Qt runs on X11; elsewhere every question gets nothing.
-    FrameExtents();
+    // Asks on `display` when Qt runs on X11 (on a connection of its own when
+    // that is null); elsewhere every question gets nothing.
+    explicit FrameExtents(std::unique_ptr<Display> display = nullptr);
     ~FrameExtents();
     FrameExtents(const FrameExtents &) = delete;
     FrameExtents &operator=(const FrameExtents &) = delete;
