@@ -81,6 +81,14 @@ def pixel(dpy, win, x, y):
     return (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF
 
 
+def watching(display):
+    """A connection to the display that hears of every window the window manager takes in."""
+    dpy = X.XOpenDisplay(display.encode())
+    X.XSelectInput(dpy, X.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
+    X.XSync(dpy, 0)
+    return dpy
+
+
 def settled_hwm(proc, quiet=0.2, deadline=10.0):
     """VmHWM in KiB once the process has used less than 1 % of a CPU for `quiet` seconds
     (or has ended, or `deadline` seconds have passed)."""
@@ -109,14 +117,19 @@ class Start:
         self.libraries = 0
 
 
-def time_to_paint(dpy, binary, env):
+def watch_start(dpy, argv, env, at_paint=lambda proc: None):
+    """Starts argv and waits until the first window it maps has its client area painted.
+    Returns (start, painted, what at_paint(proc) gave): the moment before the start and the
+    moment it was seen painted on time.perf_counter()'s clock (CLOCK_MONOTONIC), painted None
+    when it never was. at_paint runs at once when it is seen, with the process still running;
+    the process is stopped afterwards."""
     while X.XPending(dpy):
         X.XNextEvent(dpy, ctypes.create_string_buffer(192))
     ev = ctypes.create_string_buffer(192)
     fd = X.XConnectionNumber(dpy)
-    result = Start()
+    painted = seen = None
     t0 = time.perf_counter()
-    proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     win = None
     try:
@@ -127,11 +140,8 @@ def time_to_paint(dpy, binary, env):
                 if win is None and ctypes.c_int.from_buffer(ev).value == REPARENT_NOTIFY:
                     win = ctypes.c_ulong.from_buffer(ev, 40).value  # XReparentEvent.window
             if win is not None and all(pixel(dpy, win, x, y) == BACKGROUND for x, y in PROBES):
-                result.painted = time.perf_counter() - t0
-                result.hwm = status_field(proc.pid, "VmHWM")
-                result.cpu = cpu_time(proc.pid)
-                result.libraries = libraries(proc.pid)
-                result.settled_hwm = settled_hwm(proc)
+                painted = time.perf_counter()
+                seen = at_paint(proc)
                 break
             if win is None:
                 select.select([fd], [], [], 0.001)
@@ -144,6 +154,22 @@ def time_to_paint(dpy, binary, env):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+    return t0, painted, seen
+
+
+def time_to_paint(dpy, binary, env):
+    def measure(proc):
+        result = Start()
+        result.hwm = status_field(proc.pid, "VmHWM")
+        result.cpu = cpu_time(proc.pid)
+        result.libraries = libraries(proc.pid)
+        result.settled_hwm = settled_hwm(proc)
+        return result
+
+    t0, painted, result = watch_start(dpy, [binary], env, measure)
+    if painted is None:
+        return Start()
+    result.painted = painted - t0
     return result
 
 
@@ -181,9 +207,7 @@ def main():
 
     with session.Session(audio=True) as s:
         env = session.speaking(s.env, a.language)
-        dpy = X.XOpenDisplay(s.display.encode())
-        X.XSelectInput(dpy, X.XDefaultRootWindow(dpy), SUBSTRUCTURE_NOTIFY_MASK)
-        X.XSync(dpy, 0)
+        dpy = watching(s.display)
         for binary in programs.values():  # once each, so that no run pays for a cold cache
             time_to_paint(dpy, binary, env)
         results = {name: [] for name in programs}

@@ -24,6 +24,9 @@ packages=(
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # GNU time, which reads the decoding helper's own peak memory
   time
+  # where start-up's time goes (benchmarks/phases.py, docs/performance.md):
+  # perf's uprobes, and the system calls and instructions around them
+  linux-perf strace valgrind binutils
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   # the window managers that placement is tested under (openbox is the default)
