@@ -6,7 +6,9 @@ Standard library only, so that any Python can import it.
 
 import os
 import signal
+import struct
 import subprocess
+import sys
 import tempfile
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -42,6 +44,20 @@ def prefix_of(program):
 
 # How many bytes the lesson lets its decoding helper answer with, all clips together.
 ANSWER_BUDGET = 256 << 20
+
+
+def decoded(decoder, recording, timeout=60.0):
+    """The samples the lesson plays for a recording, as its decoding helper gives them:
+    (rate, channels, signed 16-bit samples in the machine's byte order, as bytes)."""
+    out = subprocess.run([decoder, "--budget=%d" % ANSWER_BUDGET, recording], env={}, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout, check=True).stdout
+    # The opening: magic, filter u8, Landlock u8, a note (u32 length); then one record.
+    at = 8 + 2
+    at += 4 + int.from_bytes(out[at:at + 4], sys.byteorder)
+    if out[at:at + 1] != b"C":
+        raise RuntimeError("%s: the helper refused it: %r" % (recording, out[at + 5:]))
+    rate, channels, frames = struct.unpack("=IIQ", out[at + 1:at + 17])
+    return rate, channels, out[at + 17:at + 17 + frames * channels * 2]
 
 
 def run_decoder(decoder, recordings, timeout=60.0):
