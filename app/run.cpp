@@ -105,7 +105,12 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     std::optional<PicturePrefetch> pictures;
 
     QtHost host({decodePicture, programIcon, decodeDoubleSizePicture}, std::move(display));
-    host.whenTitlePainted([&pictures] { pictures.emplace(); });
+    // And what playing a word needs first is got ready then too (the sound
+    // server is reached), off the event loop.
+    host.whenTitlePainted([&pictures, &sounds] {
+        pictures.emplace();
+        sounds->getReady();
+    });
     Lesson lesson(host, *sounds, folder);
     try {
         lesson.build(lessonScreens());

@@ -40,6 +40,10 @@ public:
     virtual ~SoundSystem() = default;
     // Opens (decodes) a file; throws EMCIDeviceError on any failure.
     virtual std::unique_ptr<SoundDevice> open(const std::string &path) = 0;
+    // Every file is open and the lesson can be seen: whatever playing needs
+    // first (the way to the sound server) may be made ready now. Returns at
+    // once; the work is done off the caller's thread.
+    virtual void getReady() {}
 };
 
 } // namespace dulbet

@@ -16,15 +16,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <map>
 #include <mutex>
 #include <thread>
 
 namespace dulbet {
 namespace {
 
-// libpulse is loaded on the first play, not with the program: the lesson
-// starts without it and the dozen libraries it brings, and runs silent where
-// it is not installed. The headers give the types; these are the functions.
+// libpulse is loaded when the way to the server is first needed, not with
+// the program: the lesson starts without it and the dozen libraries it
+// brings, and runs silent where it is not installed. The headers give the
+// types; these are the functions.
 #define DULBET_PULSE_FUNCTIONS(X)                                                                   \
     X(threaded_mainloop_new) X(threaded_mainloop_free) X(threaded_mainloop_start)                   \
     X(threaded_mainloop_stop) X(threaded_mainloop_lock) X(threaded_mainloop_unlock)                 \
@@ -34,7 +36,7 @@ namespace {
     X(rtclock_now) X(sample_spec_valid) X(usec_to_bytes)                                            \
     X(stream_new) X(stream_unref) X(stream_connect_playback) X(stream_disconnect)                   \
     X(stream_set_state_callback) X(stream_set_write_callback) X(stream_get_state)                   \
-    X(stream_write) X(stream_drain) X(stream_get_time) X(operation_get_state)                       \
+    X(stream_write) X(stream_drain) X(stream_cork) X(stream_get_time) X(operation_get_state)         \
     X(operation_cancel) X(operation_unref)
 
 struct Pulse {
@@ -42,6 +44,10 @@ struct Pulse {
     DULBET_PULSE_FUNCTIONS(DULBET_PULSE_MEMBER)
 #undef DULBET_PULSE_MEMBER
 };
+
+// The functions of the loaded library; set by loadPulse(), and every call
+// below comes after that.
+const Pulse *pa = nullptr;
 
 // The loaded library, or null when it cannot be had. Loaded once and kept:
 // it starts threads of its own and is never unloaded while the program runs.
@@ -58,42 +64,66 @@ const Pulse *loadPulse()
         return nullptr;
         DULBET_PULSE_FUNCTIONS(DULBET_PULSE_LOAD)
 #undef DULBET_PULSE_LOAD
-        return &p;
+        return pa = &p;
     }();
     return loaded;
 }
 
-// Set by the first connection; every call below comes after that.
-const Pulse *pa = nullptr;
-
-// How much sound the server keeps queued ahead of the speaker. The whole
-// clip (under a second, a few dozen KiB) is handed over at the first request,
-// so a busy machine cannot starve the stream; this only sets the latency the
-// server aims for.
-constexpr int kQueueMs = 40;
-// How long the first play waits for the server to answer before it gives up.
+// How much sound the server keeps queued ahead of the speaker, which is the
+// latency it aims for. The whole clip (under a second, a few dozen KiB) is
+// handed over at once, so a busy machine cannot starve the stream.
+constexpr int kQueueMs = 10;
+// How long a connection waits for the server to answer before it gives up.
 constexpr pa_usec_t kConnectTimeout = 2 * PA_USEC_PER_SEC;
 
-// The connection to the sound server and the thread that libpulse runs it on.
-// Made on the first play and shared by all devices that play; it goes when the
-// last of them goes, or is replaced on the next play once the server is gone.
+pa_sample_spec sampleFormat(ClipFormat f)
+{
+    return {PA_SAMPLE_S16NE, std::uint32_t(f.sampleRate), std::uint8_t(f.channels)};
+}
+
+// Connects a new stream for `format`; null when the server would not take it.
+pa_stream *connectStream(pa_context *context, ClipFormat format, bool corked)
+{
+    const pa_sample_spec spec = sampleFormat(format);
+    if (!pa->sample_spec_valid(&spec))
+        return nullptr;
+    pa_buffer_attr attr;
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa->usec_to_bytes(kQueueMs * PA_USEC_PER_MSEC, &spec));
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
+                                   | PA_STREAM_INTERPOLATE_TIMING);
+    if (corked)
+        flags = pa_stream_flags_t(flags | PA_STREAM_START_CORKED);
+    pa_stream *s = pa->stream_new(context, "word", &spec, nullptr);
+    if (s && pa->stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        pa->stream_unref(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// Stops a stream at once and lets it go; no callback of it runs after this.
+void dropStream(pa_stream *s)
+{
+    pa->stream_set_state_callback(s, nullptr, nullptr);
+    pa->stream_set_write_callback(s, nullptr, nullptr);
+    pa->stream_disconnect(s);
+    pa->stream_unref(s);
+}
+
+// A connection to the sound server and the thread that libpulse runs it on,
+// with a stream kept ready for each kind of clip. Shared by the devices that
+// play through it; replaced on the next play once the server is gone.
 class Connection {
 public:
-    // The live connection, or a new one; null when no server answers.
-    static std::shared_ptr<Connection> get()
+    // A new connection once the server has answered; null when none answers.
+    static std::shared_ptr<Connection> open()
     {
-        static std::mutex m;
-        static std::weak_ptr<Connection> current;
-        std::lock_guard lock(m);
-        if (auto c = current.lock(); c && !c->failed())
-            return c;
-        if (!(pa = loadPulse()))
-            return nullptr;
         std::shared_ptr<Connection> c(new Connection);
-        if (!c->connect())
-            return nullptr;
-        current = c;
-        return c;
+        return c->connect() ? c : nullptr;
     }
 
     ~Connection()
@@ -102,6 +132,9 @@ public:
             return;
         if (context_) {
             pa->threaded_mainloop_lock(loop_);
+            for (auto &[format, ready] : ready_)
+                dropStream(ready.stream);
+            ready_.clear();
             pa->context_set_state_callback(context_, nullptr, nullptr);
             pa->context_disconnect(context_);
             pa->threaded_mainloop_unlock(loop_);
@@ -128,6 +161,32 @@ public:
     private:
         pa_threaded_mainloop *loop_;
     };
+
+    // Under the lock: a stream for `format`, connected and corked, that is
+    // the caller's from now on; null when none is ready yet.
+    pa_stream *takeReady(ClipFormat format)
+    {
+        const auto it = ready_.find(format);
+        if (it == ready_.end() || !it->second.connected)
+            return nullptr;
+        pa_stream *s = it->second.stream;
+        pa->stream_set_state_callback(s, nullptr, nullptr);
+        ready_.erase(it);
+        return s;
+    }
+
+    // Under the lock: makes a stream ready for `format`, unless one is ready
+    // or on its way. It connects corked, and waits so for a play.
+    void keepReady(ClipFormat format)
+    {
+        if (failed_ || ready_.contains(format))
+            return;
+        pa_stream *s = connectStream(context_, format, true);
+        if (!s)
+            return;
+        ready_[format] = {s, false};
+        pa->stream_set_state_callback(s, &Connection::onReadyState, this);
+    }
 
 private:
     Connection() = default;
@@ -175,23 +234,100 @@ private:
         conn->timedOut_ = true;
         pa->threaded_mainloop_signal(conn->loop_, 0);
     }
+    static void onReadyState(pa_stream *s, void *self)
+    {
+        auto *conn = static_cast<Connection *>(self);
+        const auto it = std::find_if(conn->ready_.begin(), conn->ready_.end(),
+                                     [s](const auto &r) { return r.second.stream == s; });
+        if (it == conn->ready_.end())
+            return;
+        const pa_stream_state_t state = pa->stream_get_state(s);
+        if (state == PA_STREAM_READY) {
+            it->second.connected = true;
+        } else if (!PA_STREAM_IS_GOOD(state)) {
+            conn->ready_.erase(it);
+            dropStream(s);
+        }
+    }
+
+    // A stream kept ready for one kind of clip.
+    struct Ready {
+        pa_stream *stream = nullptr;
+        bool connected = false; // false while it is still connecting
+    };
 
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     std::atomic<bool> failed_{false};
-    bool timedOut_ = false; // under the lock
+    bool timedOut_ = false;                 // under the lock
+    std::map<ClipFormat, Ready> ready_;     // under the lock
 };
 
-// One clip, played from memory. Each play has a stream of its own; at the
-// server's first request libpulse's thread hands it the rest of the clip and
-// drains it, and when the server has played the last frame that is noticed on
-// the owner's event loop and the stream is closed. While it plays, the
-// position is what the server reports as played.
+} // namespace
+
+// The way to the server that a SoundOutput and its devices share: the live
+// connection, and the kinds of clip a stream is kept ready for.
+class SoundOutput::State {
+public:
+    // The live connection, or a new one; null when no server answers. A
+    // caller waits while another one connects.
+    std::shared_ptr<Connection> connection()
+    {
+        std::lock_guard lock(m_);
+        if (connection_ && !connection_->failed())
+            return connection_;
+        connection_.reset(); // the server went away: try afresh
+        if (!loadPulse())
+            return nullptr;
+        connection_ = Connection::open();
+        if (connection_) {
+            Connection::Lock hold(*connection_);
+            for (const ClipFormat &f : formats_)
+                connection_->keepReady(f);
+        }
+        return connection_;
+    }
+
+    // A stream is kept ready for each of these, from now on.
+    void keepReady(const std::vector<ClipFormat> &formats)
+    {
+        std::lock_guard lock(m_);
+        for (const ClipFormat &f : formats)
+            if (std::find(formats_.begin(), formats_.end(), f) == formats_.end())
+                formats_.push_back(f);
+    }
+
+private:
+    std::mutex m_;
+    std::shared_ptr<Connection> connection_;
+    std::vector<ClipFormat> formats_;
+};
+
+SoundOutput::SoundOutput() : state_(std::make_shared<State>()) {}
+
+SoundOutput::~SoundOutput() = default; // the jthread is joined first, then the state goes
+
+void SoundOutput::getReady(std::vector<ClipFormat> formats)
+{
+    state_->keepReady(formats);
+    if (connecting_.joinable())
+        return;
+    connecting_ = std::jthread([state = state_] { state->connection(); });
+}
+
+namespace {
+
+// One clip, played from memory. Each play has a stream of its own: one kept
+// ready by the connection when there is one, else one opened now. The whole
+// clip is handed over at once (at the server's first request, for a stream
+// opened now) and drained; when the server has played the last frame that is
+// noticed on the owner's event loop and the stream is closed. While it plays,
+// the position is what the server reports as played.
 class OutputDevice final : public SoundDevice {
 public:
-    explicit OutputDevice(std::shared_ptr<const DecodedClip> clip)
-        : clip_(std::move(clip)), frameBytes_(std::size_t(clip_->channels) * sizeof(std::int16_t)),
-          cursor_(clip_->frames())
+    OutputDevice(std::shared_ptr<SoundOutput::State> output, std::shared_ptr<const DecodedClip> clip)
+        : output_(std::move(output)), clip_(std::move(clip)), format_{clip_->sampleRate, clip_->channels},
+          frameBytes_(std::size_t(clip_->channels) * sizeof(std::int16_t)), cursor_(clip_->frames())
     {
     }
     ~OutputDevice() override
@@ -257,41 +393,33 @@ private:
     int openStream()
     {
         closeStream();
-        if (connection_ && connection_->failed())
-            connection_.reset(); // the server went away: try afresh
-        if (!connection_)
-            connection_ = Connection::get();
+        connection_ = output_->connection();
         if (!connection_)
             return kPlayNoOutputDevice;
-
-        const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, std::uint32_t(clip_->sampleRate),
-                                  std::uint8_t(clip_->channels)};
-        if (!pa->sample_spec_valid(&sampleFormat))
-            return kPlayOutputRefused;
-        pa_buffer_attr attr;
-        attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(pa->usec_to_bytes(kQueueMs * PA_USEC_PER_MSEC, &sampleFormat));
-        attr.prebuf = std::uint32_t(-1);
-        attr.minreq = std::uint32_t(-1);
-        attr.fragsize = std::uint32_t(-1);
-
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
-                                             | PA_STREAM_INTERPOLATE_TIMING);
         Connection::Lock lock(*connection_);
-        pa_stream *s = pa->stream_new(connection_->context(), "word", &sampleFormat, nullptr);
+        ++play_;
+        if (pa_stream *s = connection_->takeReady(format_)) {
+            // Connected and corked already: it takes the whole clip, and
+            // starts.
+            listen(s);
+            handOver(s);
+            if (pa_operation *o = pa->stream_cork(s, 0, nullptr, nullptr))
+                pa->operation_unref(o);
+            return 0;
+        }
+        pa_stream *s = connectStream(connection_->context(), format_, false);
         if (!s)
             return kPlayOutputRefused;
-        ++play_;
+        listen(s);
+        return 0;
+    }
+
+    // Under the connection's lock: the stream is this play's.
+    void listen(pa_stream *s)
+    {
+        stream_ = s;
         pa->stream_set_state_callback(s, &OutputDevice::onStreamState, this);
         pa->stream_set_write_callback(s, &OutputDevice::onWritable, this);
-        if (pa->stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-            pa->stream_set_state_callback(s, nullptr, nullptr);
-            pa->stream_set_write_callback(s, nullptr, nullptr);
-            pa->stream_unref(s);
-            return kPlayOutputRefused;
-        }
-        stream_ = s;
-        return 0;
     }
 
     // Stops the sound at once. No callback of the stream runs after this.
@@ -300,16 +428,13 @@ private:
         if (!stream_)
             return;
         Connection::Lock lock(*connection_);
-        pa->stream_set_state_callback(stream_, nullptr, nullptr);
-        pa->stream_set_write_callback(stream_, nullptr, nullptr);
         if (drain_) {
             if (pa->operation_get_state(drain_) == PA_OPERATION_RUNNING)
                 pa->operation_cancel(drain_);
             pa->operation_unref(drain_);
             drain_ = nullptr;
         }
-        pa->stream_disconnect(stream_);
-        pa->stream_unref(stream_);
+        dropStream(stream_);
         stream_ = nullptr;
     }
 
@@ -328,31 +453,42 @@ private:
         if (play != play_ || !stream_)
             return;
         closeStream();
-        std::lock_guard lock(m_);
-        if (how == Ended::Played)
-            cursor_.finished();
-        else
-            cursor_.halted();
+        {
+            std::lock_guard lock(m_);
+            if (how == Ended::Played)
+                cursor_.finished();
+            else
+                cursor_.halted();
+        }
+        // The next play of this kind of clip finds a stream ready; made now,
+        // while nothing of this clip sounds any more.
+        if (!connection_->failed()) {
+            Connection::Lock lock(*connection_);
+            connection_->keepReady(format_);
+        }
     }
 
-    // The callbacks run on libpulse's thread with its lock held.
-    static void onWritable(pa_stream *s, std::size_t, void *self)
+    // Under the connection's lock: hands the server the rest of the clip and
+    // drains the stream, which also starts a clip shorter than the server's
+    // start threshold.
+    void handOver(pa_stream *s)
     {
-        auto *d = static_cast<OutputDevice *>(self);
         ClipCursor::Span span;
         bool all;
         {
-            std::lock_guard lock(d->m_);
-            span = d->cursor_.take(d->cursor_.remaining());
-            all = d->cursor_.remaining() == 0;
+            std::lock_guard lock(m_);
+            span = cursor_.take(cursor_.remaining());
+            all = cursor_.remaining() == 0;
         }
         if (span.count > 0)
-            pa->stream_write(s, d->clip_->samples.data() + span.first * d->clip_->channels,
-                            std::size_t(span.count) * d->frameBytes_, nullptr, 0, PA_SEEK_RELATIVE);
-        // Draining also starts a clip shorter than the server's start threshold.
-        if (all && !d->drain_)
-            d->drain_ = pa->stream_drain(s, &OutputDevice::onDrained, d);
+            pa->stream_write(s, clip_->samples.data() + span.first * clip_->channels,
+                            std::size_t(span.count) * frameBytes_, nullptr, 0, PA_SEEK_RELATIVE);
+        if (all && !drain_)
+            drain_ = pa->stream_drain(s, &OutputDevice::onDrained, this);
     }
+
+    // The callbacks run on libpulse's thread with its lock held.
+    static void onWritable(pa_stream *s, std::size_t, void *self) { static_cast<OutputDevice *>(self)->handOver(s); }
     static void onDrained(pa_stream *, int success, void *self)
     {
         if (success)
@@ -364,7 +500,9 @@ private:
             static_cast<OutputDevice *>(self)->post(Ended::Failed);
     }
 
+    const std::shared_ptr<SoundOutput::State> output_;
     const std::shared_ptr<const DecodedClip> clip_;
+    const ClipFormat format_;
     const std::size_t frameBytes_;
     const std::thread::id owner_ = std::this_thread::get_id();
     mutable std::mutex m_; // guards cursor_, which libpulse's thread takes from
@@ -380,9 +518,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<SoundDevice> makeOutputDevice(std::shared_ptr<const DecodedClip> clip)
+std::unique_ptr<SoundDevice> makeOutputDevice(std::shared_ptr<SoundOutput> output,
+                                              std::shared_ptr<const DecodedClip> clip)
 {
-    return std::make_unique<OutputDevice>(std::move(clip));
+    return std::make_unique<OutputDevice>(output->state_, std::move(clip));
 }
 
 } // namespace dulbet

@@ -22,13 +22,18 @@ public:
 
     // Takes the whole decoded file; throws EMCIDeviceError naming the file and the
     // reason when it cannot. The device plays through the default output of
-    // the sound server (reached on its first play); it must be used on the
-    // thread that runs the Qt event loop, which is where the end of a clip is
-    // noticed.
+    // the sound server (reached by getReady(), or on the first play); it must
+    // be used on the thread that runs the Qt event loop, which is where the
+    // end of a clip is noticed.
     std::unique_ptr<SoundDevice> open(const std::string &path) override;
+    // Connects to the sound server on a thread of its own and keeps a stream
+    // ready for the kinds of clip opened so far.
+    void getReady() override;
 
 private:
     std::unique_ptr<DecoderProcess> decoder_;
+    std::shared_ptr<SoundOutput> output_;
+    std::vector<ClipFormat> formats_; // of the clips opened
 };
 
 } // namespace dulbet

@@ -57,14 +57,15 @@ def maps_libpulse(pid):
 class SoundTest(unittest.TestCase):
     def replays(self, desk, role="zbfm03", times=5):
         """Clicks role's speaker `times` times, each once the word is over and its stream
-        closed; each click must be heard, the whole word each time."""
+        closed (one stream stays, corked, waiting for the next word); each click must be
+        heard, the whole word each time."""
         lr = Learner(self, desk)
         lr.walk(role)
         lengths = []
         for n in range(times):
             with self.subTest(click=n + 1):
                 lengths.append(len(spoken(lr, role)))
-                lr.wait(lambda: streams(desk.env) == 0, "the stream to close after the word")
+                lr.wait(lambda: streams(desk.env) == 1, "the stream to close after the word")
         self.assertTrue(all(abs(n - lengths[0]) <= 2 for n in lengths), lengths)
         lr.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
@@ -103,16 +104,20 @@ class SoundTest(unittest.TestCase):
         lr.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
 
-    def test_the_sound_server_is_reached_only_on_the_first_click(self):
+    def test_the_sound_server_is_reached_once_at_start_and_a_stream_waits(self):
         lr = Learner(self)
         env = lr.desk.env
         if not env.get("PULSE_SERVER"):
             self.skipTest("desktop without sound")
+        lr.win("zbfm01")
+        lr.wait(lambda: sound_clients(env, lr.app.pid) == 1 and streams(env) == 1,
+                "the sound server to be reached, and a stream to wait for the first word, before any click")
+        self.assertTrue(maps_libpulse(lr.app.pid))
         lr.walk("zbfm03")
-        self.assertEqual(sound_clients(env, lr.app.pid), 0, "connected before any click")
-        self.assertFalse(maps_libpulse(lr.app.pid), "the sound library is loaded before any click")
         spoken(lr, "zbfm03")
-        self.assertEqual(sound_clients(env, lr.app.pid), 1)
+        lr.go("zbfm03")
+        spoken(lr, "zbfm04")
+        self.assertEqual(sound_clients(env, lr.app.pid), 1, "a click reached the sound server again")
         lr.desk.close(lr.win("zbfm01"))
         self.assertEqual(lr.app.wait(), 0, lr.app.output())
 

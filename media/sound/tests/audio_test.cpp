@@ -119,14 +119,18 @@ double energy(const dulbet::DecodedClip &c)
     return e;
 }
 
-// Streams open on the sound server.
-int openStreams()
+// Streams open on the sound server at `address` (the one PULSE_SERVER names
+// when empty).
+int openStreamsOn(const QString &address)
 {
     QProcess p;
-    p.start("pactl", {"list", "short", "sink-inputs"});
+    p.start("pactl", (address.isEmpty() ? QStringList() : QStringList{"-s", address})
+                         + QStringList{"list", "short", "sink-inputs"});
     p.waitForFinished();
     return int(p.readAllStandardOutput().count('\n'));
 }
+
+int openStreams() { return openStreamsOn({}); }
 
 const int kLevel = 32768 / 20;
 
@@ -265,8 +269,8 @@ TEST_F(RealOutput, TheWholeWordReachesTheSoundServer)
     EXPECT_LE(heard, want + clip.sampleRate / 100) << "more than the word came out";
 }
 
-// Each play after the end is heard in full, however often: the output is
-// closed after every play and opened afresh for the next.
+// Each play after the end is heard in full, however often: each play's
+// stream is closed after it, and one stream waits, corked, for the next.
 TEST_F(RealOutput, EveryClickAfterTheEndReplaysTheWholeWord)
 {
     const std::string file = kVezir + "/leono.wma";
@@ -285,8 +289,34 @@ TEST_F(RealOutput, EveryClickAfterTheEndReplaysTheWholeWord)
         ASSERT_TRUE(spinUntil([&] { return (heard = mon.settledLoudSpan(mark, clip.sampleRate, kLevel)) >= 0; }))
             << "nothing heard";
         EXPECT_NEAR(double(heard), double(want), clip.sampleRate / 40.0);
-        ASSERT_TRUE(spinUntil([] { return openStreams() == 0; })) << "the stream stays open after the end";
+        ASSERT_TRUE(spinUntil([] { return openStreams() == 1; }))
+            << "the stream stays open after the end, or none waits for the next play";
     }
+}
+
+// Told to get ready, the output reaches the server on a thread of its own and
+// keeps a stream waiting, corked, before any play. The first play is heard
+// whole through that stream, opening none of its own, and once it is over
+// one stream waits again.
+TEST_F(RealOutput, GettingReadyKeepsAStreamWaitingForTheFirstPlay)
+{
+    const std::string file = kVezir + "/muso.wma";
+    const auto clip = dulbet::decodeSoundFile(file);
+    const auto want = loudSpan(clip.samples.data(), clip.frames(), kLevel);
+    auto dev = sys_.open(file);
+    ASSERT_TRUE(spinUntil([] { return openStreams() == 0; })) << "a stream is open before any is asked for";
+    sys_.getReady();
+    ASSERT_TRUE(spinUntil([] { return openStreams() == 1; })) << "no stream waits for the first play";
+    Monitor mon(clip.sampleRate);
+    ASSERT_TRUE(mon.started());
+    const auto mark = mon.frames();
+    ASSERT_EQ(click(*dev), 0);
+    EXPECT_EQ(openStreams(), 1) << "the first play opened a stream of its own";
+    ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
+    std::int64_t heard = -1;
+    ASSERT_TRUE(spinUntil([&] { return (heard = mon.settledLoudSpan(mark, clip.sampleRate, kLevel)) >= 0; }));
+    EXPECT_NEAR(double(heard), double(want), clip.sampleRate / 40.0);
+    ASSERT_TRUE(spinUntil([] { return openStreams() == 1; })) << "no stream waits for the next play";
 }
 
 // Clicks while the word sounds neither restart nor cut it: it is heard once, whole.
@@ -337,21 +367,33 @@ TEST_F(RealOutput, TwoDevicesSoundTogether)
     EXPECT_LT(heard, 1.5 * (ea + eb));
 }
 
-TEST(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
+// With no server, play refuses at once, whether or not the output was told to
+// get ready first (which finds no server either, and is not waited for).
+class NoServer : public testing::TestWithParam<bool> {};
+
+TEST_P(NoServer, PlayRefusesAtOnceAndTheClipStaysPut)
 {
     if (!gNoServerExpected)
         GTEST_SKIP() << "needs --no-server-expected and a PULSE_SERVER that is not there";
     const std::string file = kVezir + "/leono.wma";
     dulbet::QtSoundSystem sys(DULBET_DECODER, {file});
     auto dev = sys.open(file);
+    if (GetParam())
+        sys.getReady();
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice);
     EXPECT_EQ(dev->position(), 0);
     EXPECT_EQ(dev->play(), dulbet::kPlayNoOutputDevice) << "a refused play leaves it ready to try again";
 }
 
+INSTANTIATE_TEST_SUITE_P(GotReadyOrNot, NoServer, testing::Bool());
+
 // The server goes away while a word sounds: the device notices, refuses to
-// play while there is no server, and plays again once it is back.
-TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
+// play while there is no server, and plays again once it is back; whether
+// the output got ready ahead (and lost the stream it kept waiting with the
+// server) or not.
+class ServerGone : public testing::TestWithParam<bool> {};
+
+TEST_P(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -363,6 +405,11 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
     const auto rate = dulbet::decodeSoundFile(file).sampleRate;
     dulbet::QtSoundSystem sys(DULBET_DECODER, {file});
     auto dev = sys.open(file);
+    if (GetParam()) {
+        sys.getReady();
+        ASSERT_TRUE(spinUntil([&] { return openStreamsOn(server.address()) == 1; }))
+            << "no stream waits for the first play";
+    }
     {
         Monitor mon(rate);
         ASSERT_TRUE(mon.started());
@@ -383,6 +430,8 @@ TEST(ServerGone, TheFirstPlayAfterTheServerIsBackIsHeard)
     ASSERT_TRUE(spinUntil([&] { return ended(*dev); }));
 }
 
+INSTANTIATE_TEST_SUITE_P(GotReadyOrNot, ServerGone, testing::Bool());
+
 // A device belongs to the thread that made it (output.h); the sanitized tree,
 // where assertions are compiled in, stops a program that breaks that rule.
 TEST(DeviceOwner, ADeviceTouchedFromAnotherThreadStopsTheProgram)
@@ -395,7 +444,7 @@ TEST(DeviceOwner, ADeviceTouchedFromAnotherThreadStopsTheProgram)
     clip->sampleRate = 8000;
     clip->channels = 1;
     clip->samples.assign(800, 0);
-    const auto device = dulbet::makeOutputDevice(clip);
+    const auto device = dulbet::makeOutputDevice(std::make_shared<dulbet::SoundOutput>(), clip);
     EXPECT_DEATH(std::thread([&] { device->seekToStart(); }).join(), "Assertion .*owner_");
     EXPECT_EQ(device->position(), 0) << "on its own thread it goes on";
 }
