@@ -7,6 +7,11 @@
 
 namespace dulbet {
 
+// A Windows bitmap of 8 bits a pixel, stored uncompressed, as the title's
+// star is: the image Qt's reader gives for it. Read here, because Qt's reader
+// first loads the index of every image plugin installed, and the title screen
+// needs none. A null image for any other bitmap, or anything that is none.
+QImage readBitmap(const uchar *data, qint64 size);
 // One of the pictures carried inside the program, decoded once: every screen
 // that shows it shares the same image. Waits while another thread is decoding it.
 QImage decodePicture(Picture picture);
