@@ -106,6 +106,10 @@ void QtHost::screenBuilt(const Screen &screen, ScreenInput &input)
         return;
     make(slots_.front());
     new AfterFirstPaint(slots_.front().window.get(), [this] {
+        // Painted is when the X server has the title's pixels: the work that
+        // follows would otherwise take the processors it needs to put them
+        // on the screen.
+        x11::sync();
         if (titlePainted_)
             std::exchange(titlePainted_, nullptr)();
         makeNextLater();

@@ -1,6 +1,7 @@
 #include "framework/qt/x11.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -190,6 +191,13 @@ xcb_window_t mapStandIn(xcb_connection_t *c, xcb_window_t root, xcb_window_t rea
 }
 
 } // namespace
+
+void sync()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t *c = x11 ? x11->connection() : nullptr)
+        Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 Display::Display(const std::string &name)
     : connection_(std::make_unique<Connection>(name.empty() ? nullptr : name.c_str()))

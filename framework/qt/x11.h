@@ -14,6 +14,10 @@ namespace dulbet::x11 {
 
 class Connection;
 
+// Returns once the X server has done everything Qt has asked of it so far
+// (a round trip on Qt's own connection); at once where Qt does not run on X11.
+void sync();
+
 // A connection of the program's own to an X display ("" for the one DISPLAY
 // names), opened before Qt starts: whether it opens tells whether the
 // display can be reached at all, and FrameExtents then asks its questions on
