@@ -105,12 +105,11 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     std::optional<PicturePrefetch> pictures;
 
     QtHost host({decodePicture, programIcon, decodeDoubleSizePicture}, std::move(display));
-    // And what playing a word needs first is got ready then too (the sound
-    // server is reached), off the event loop.
-    host.whenTitlePainted([&pictures, &sounds] {
-        pictures.emplace();
-        sounds->getReady();
-    });
+    host.whenTitlePainted([&pictures] { pictures.emplace(); });
+    // What playing a word needs first is got ready once the windows are made
+    // (the sound server is reached, off the event loop): the learner is still
+    // reading the title then.
+    host.whenWindowsMade([&sounds] { sounds->getReady(); });
     Lesson lesson(host, *sounds, folder);
     try {
         lesson.build(lessonScreens());

@@ -119,8 +119,11 @@ void QtHost::screenBuilt(const Screen &screen, ScreenInput &input)
 void QtHost::makeNextLater()
 {
     auto next = std::find_if(slots_.begin(), slots_.end(), [](const Slot &s) { return !s.window; });
-    if (next == slots_.end())
+    if (next == slots_.end()) {
+        if (windowsMade_)
+            std::exchange(windowsMade_, nullptr)();
         return;
+    }
     make(*next);
     QTimer::singleShot(0, slots_.front().window.get(), [this] { makeNextLater(); });
 }

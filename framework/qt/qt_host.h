@@ -41,6 +41,9 @@ public:
     // Runs once the title screen has first been painted, before the other
     // windows are made.
     void whenTitlePainted(std::function<void()> task) { titlePainted_ = std::move(task); }
+    // Runs once every screen's window has been made, after the title
+    // screen's paint.
+    void whenWindowsMade(std::function<void()> task) { windowsMade_ = std::move(task); }
 
 private:
     // Everything kept for one screen.
@@ -65,6 +68,7 @@ private:
     PictureSource pictures_;
     std::vector<Slot> slots_; // in the order the screens were built, the title screen first
     std::function<void()> titlePainted_;
+    std::function<void()> windowsMade_;
     x11::FrameExtents frameExtents_;
     std::map<Frame, QMargins> frames_; // frames learnt so far, by kind
     std::set<Frame> learning_;         // kinds asked about and not answered yet

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <algorithm>
 #include <QTest>
 
 #include "framework/core/lesson.h"
@@ -151,6 +152,37 @@ TEST(PaintAhead, TheFirstShowShowsTheScreenAsItIsThen)
         shown = w->QWidget::screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         return shown == now;
     })) << "the screen shows " << shown.size().width() << "x" << shown.size().height();
+}
+
+// Nothing but the title screen's window is made before the title is painted.
+// After its paint the painted task runs, then the other windows are made, and
+// then the task that waits for them runs, once.
+TEST(AfterTheTitle, ThePaintedTaskThenTheOtherWindowsThenTheirTask)
+{
+    QtHost host{{[](Picture) { return QImage(100, 95, QImage::Format_RGB32); }, [] { return QIcon(); }}};
+    dulbet::testing::FakeSounds sounds;
+    Lesson lesson{host, sounds, "/vezir/"};
+    auto screen = [](int number) -> Lesson::Builder {
+        return [=](Lesson &l) { return std::make_unique<LabelScreen>(l, number); };
+    };
+    lesson.build({screen(1), screen(2), screen(3)});
+    ScreenWindow *title = host.window(lesson.screen(1));
+    auto othersMade = [&] {
+        const QObjectList children = title->children();
+        return qsizetype(std::count_if(children.begin(), children.end(),
+                                       [](const QObject *o) { return dynamic_cast<const ScreenWindow *>(o); }));
+    };
+    std::vector<qsizetype> whenPainted, whenMade;
+    host.whenTitlePainted([&] { whenPainted.push_back(othersMade()); });
+    host.whenWindowsMade([&] { whenMade.push_back(othersMade()); });
+    EXPECT_EQ(othersMade(), 0);
+
+    lesson.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !whenMade.empty(); }));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(whenPainted, std::vector<qsizetype>{0});
+    EXPECT_EQ(whenMade, std::vector<qsizetype>{2});
 }
 
 } // namespace
