@@ -79,7 +79,17 @@ ScreenWindow *QtHost::window(const Screen &screen)
 void QtHost::make(Slot &slot)
 {
     ScreenWindow *owner = &slot == &slots_.front() ? nullptr : slots_.front().window.get();
-    slot.window = std::make_unique<ScreenWindow>(*slot.screen, *slot.input, owner, pictures_);
+    // For the title screen: the window manager works out its frame while its
+    // elements are made and the other screens are built; it is needed to
+    // centre the title screen. A manager that has left a question unanswered
+    // (weston's) is asked no more ahead of time: each question maps a
+    // stand-in for as long as it waits, and one after another, a screen at a
+    // time, they covered the title screen for half a minute.
+    slot.window = std::make_unique<ScreenWindow>(*slot.screen, *slot.input, owner, pictures_,
+                                                 [this, &slot](ScreenWindow &w) {
+                                                     if (!unanswered_)
+                                                         learnFrame(slot.screen->frame(), &w);
+                                                 });
     // An owned screen's X window is made now, in a turn of the event loop of
     // its own, and drawn once where nobody sees it, so that its first show
     // only maps and paints it, as every later show does.
@@ -87,14 +97,6 @@ void QtHost::make(Slot &slot)
         slot.window->winId();
         slot.window->paintAhead();
     }
-    // For the title screen: the window manager works out its frame while the
-    // other screens are built; it is needed to centre the title screen. A
-    // manager that has left a question unanswered (weston's) is asked no more
-    // ahead of time: each question maps a stand-in for as long as it waits,
-    // and one after another, a screen at a time, they covered the title
-    // screen for half a minute.
-    if (!unanswered_)
-        learnFrame(slot.screen->frame(), slot.window.get());
 }
 
 void QtHost::screenBuilt(const Screen &screen, ScreenInput &input)

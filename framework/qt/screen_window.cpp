@@ -19,7 +19,8 @@ static QString qstr(const std::string &s) { return QString::fromStdString(s); }
 static constexpr Qt::WindowFlags screenFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
-ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *owner, const PictureSource &pictures)
+ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *owner, const PictureSource &pictures,
+                           const std::function<void(ScreenWindow &)> &settled)
     : QWidget(owner, screenFlags), screen_(screen), input_(input), pictures_(pictures)
 {
     setObjectName(qstr(screen.instanceName()));
@@ -38,6 +39,8 @@ ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *ow
     }
     // Lets the window manager (and whoever looks at the desktop) tell the screens apart.
     setWindowRole(qstr(screen.instanceName()));
+    if (settled)
+        settled(*this);
 
     // Pictures and labels lie on the screen's own surface in creation order;
     // panels and text boxes lie above them all.

@@ -2,6 +2,7 @@
 // The window of one screen: draws the screen's elements and hands the
 // learner's clicks, the close box and moves to the screen's input.
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -13,7 +14,12 @@ namespace dulbet {
 class ScreenWindow : public QWidget {
 public:
     // A window with an owner is the owner's Qt child: it must go before it.
-    ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *owner, const PictureSource &pictures);
+    // `settled`, when given, runs once the window has its own settings
+    // (caption, kind of frame, size) and before its elements are made, so
+    // that what needs only those (the window manager working out the frame)
+    // goes on while the elements are made.
+    ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *owner, const PictureSource &pictures,
+                 const std::function<void(ScreenWindow &)> &settled = {});
     const Screen &screen() const { return screen_; }
     QWidget *widgetFor(const Element &element) const;
     void update(const Element &element);
