@@ -29,7 +29,7 @@ and after. It also starts each program once with LD_DEBUG=statistics and
 prints how many relocations the dynamic loader made for it. Needs root
 (uprobes) and perf (Debian's linux-perf). Prints figures; asserts nothing.
 
-    sudo python3 benchmarks/phases.py [--runs 11] [--build build] [--programs floor,dulbet]
+    sudo python3 benchmarks/phases.py [--runs 11] [--build build] [--programs floor,dulbet,PATH]
 """
 import argparse
 import os
@@ -190,9 +190,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    ap.add_argument("--programs", default="floor,dulbet")
+    ap.add_argument("--programs", default="floor,dulbet",
+                    help="comma-separated; floor is dulbet_floor; a path is taken as it is")
     a = ap.parse_args()
-    programs = {name: os.path.abspath(os.path.join(a.build, "bin", "dulbet_floor" if name == "floor" else name))
+    programs = {name: os.path.abspath(name if os.sep in name else
+                                      os.path.join(a.build, "bin", "dulbet_floor" if name == "floor" else name))
                 for name in a.programs.split(",")}
     load = os.getloadavg()[0]
     probes = Probes(list(programs.values()))
