@@ -122,9 +122,9 @@ class Probes:
                     self.names[event + "r"] = ("leave", what)
 
     @staticmethod
-    def _add(path, spec):
+    def _add(path, probe):
         subprocess.run(["perf", "probe", "-q", "-x", os.path.realpath(path), "--no-demangle",
-                        "-a", GROUP + ":" + spec], check=True, stdout=subprocess.DEVNULL)
+                        "-a", GROUP + ":" + probe], check=True, stdout=subprocess.DEVNULL)
 
     def remove(self):
         subprocess.run(["perf", "probe", "-q", "-d", GROUP + ":*"], stdout=subprocess.DEVNULL,

@@ -84,12 +84,12 @@ pa_sample_spec sampleFormat(ClipFormat f)
 // Connects a new stream for `format`; null when the server would not take it.
 pa_stream *connectStream(pa_context *context, ClipFormat format, bool corked)
 {
-    const pa_sample_spec spec = sampleFormat(format);
-    if (!pa->sample_spec_valid(&spec))
+    const pa_sample_spec samples = sampleFormat(format);
+    if (!pa->sample_spec_valid(&samples))
         return nullptr;
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa->usec_to_bytes(kQueueMs * PA_USEC_PER_MSEC, &spec));
+    attr.tlength = std::uint32_t(pa->usec_to_bytes(kQueueMs * PA_USEC_PER_MSEC, &samples));
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
@@ -97,7 +97,7 @@ pa_stream *connectStream(pa_context *context, ClipFormat format, bool corked)
                                    | PA_STREAM_INTERPOLATE_TIMING);
     if (corked)
         flags = pa_stream_flags_t(flags | PA_STREAM_START_CORKED);
-    pa_stream *s = pa->stream_new(context, "word", &spec, nullptr);
+    pa_stream *s = pa->stream_new(context, "word", &samples, nullptr);
     if (s && pa->stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
         pa->stream_unref(s);
         return nullptr;
