@@ -70,8 +70,9 @@ const Pulse *loadPulse()
 }
 
 // How much sound the server keeps queued ahead of the speaker, which is the
-// latency it aims for. The whole clip (under a second, a few dozen KiB) is
-// handed over at once, so a busy machine cannot starve the stream.
+// latency the stream asks for: as little as the reference stream of
+// benchmarks/click_to_sound.py asks for. The whole clip (under a second, a
+// few dozen KiB) is handed over at once, so the stream itself cannot run dry.
 constexpr int kQueueMs = 10;
 // How long a connection waits for the server to answer before it gives up.
 constexpr pa_usec_t kConnectTimeout = 2 * PA_USEC_PER_SEC;
@@ -259,8 +260,8 @@ private:
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     std::atomic<bool> failed_{false};
-    bool timedOut_ = false;                 // under the lock
-    std::map<ClipFormat, Ready> ready_;     // under the lock
+    bool timedOut_ = false;             // under the lock
+    std::map<ClipFormat, Ready> ready_; // under the lock
 };
 
 } // namespace
