@@ -83,6 +83,12 @@ public:
     // the sentence label, there from the start (the model sentence only
     // appears with a wrong verdict).
     bool tellsVerdict() const { return kind() == Kind::Label && layout_.visible; }
+    // Whether it appears with the verdict to show the answer: the model
+    // sentence, the revealed name on a quiz.
+    bool showsAnswer() const
+    {
+        return (kind() == Kind::Label || (kind() == Kind::Panel && !hasAction())) && !layout_.visible;
+    }
 
     // The changes, for its screen alone (which holds the one non-const copy).
     void setVisible(bool visible) { visible_ = visible; }

@@ -2,11 +2,18 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFontMetrics>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "framework/core/screen.h"
 #include "framework/qt/elements.h"
@@ -171,17 +178,32 @@ private:
 };
 
 // A picture is an image named by what it shows; the speaker, the one picture
-// that answers a click, is a button.
+// that answers a click, is a button. A badge is a notification: it appears
+// with the verdict, which is its name, and a screen reader says it as it
+// appears, with the answer shown beside it (the right name, the model
+// sentence) for its description.
 class PictureAccessible : public Pressable, public QAccessibleImageInterface {
 public:
     explicit PictureAccessible(PictureBox *box) : Pressable(box, QAccessible::Graphic), box_(box) {}
 
-    QAccessible::Role role() const override { return isButton() ? QAccessible::Button : QAccessible::Graphic; }
+    QAccessible::Role role() const override
+    {
+        if (isBadge())
+            return QAccessible::Notification;
+        return isButton() ? QAccessible::Button : QAccessible::Graphic;
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
             const Element *e = elementOf(box_);
             return e ? translated(e->meaning()) : QString();
+        }
+        if (t == QAccessible::Description && isBadge()) {
+            auto *window = dynamic_cast<const ScreenWindow *>(box_->window());
+            QStringList shown;
+            for (const auto &answer : window->screen().answerShown())
+                shown << QString::fromStdString(answer).simplified();
+            return shown.join(QStringLiteral(". "));
         }
         return Pressable::text(t);
     }
@@ -207,6 +229,11 @@ private:
     {
         const Element *e = elementOf(box_);
         return e && e->hasAction();
+    }
+    bool isBadge() const
+    {
+        const Element *e = elementOf(box_);
+        return e && e->isBadge();
     }
     const PictureBox *box_; // the widget itself
 };
@@ -352,18 +379,31 @@ private:
     }
 };
 
-// A screen's window keeps its caption as its name; its description says which
-// step of the lesson it is.
+// A screen's window is a dialog (every screen but the title is owned by the
+// title screen) that keeps its caption as its name. Its description is what
+// a listener hears on coming to it: which step of the lesson it is and every
+// line of text it shows. A screen reader reads a dialog's description when it
+// opens, whether it goes there first or straight to the text box inside.
 class ScreenAccessible : public QAccessibleWidget {
 public:
-    explicit ScreenAccessible(ScreenWindow *window) : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit ScreenAccessible(ScreenWindow *window) : QAccessibleWidget(window, QAccessible::Dialog) {}
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Description) {
-            auto *window = dynamic_cast<const ScreenWindow *>(widget());
-            return window ? translated(window->screen().step().name()) : QString();
+        auto *window = dynamic_cast<const ScreenWindow *>(widget());
+        if (t != QAccessible::Description || !window)
+            return QAccessibleWidget::text(t);
+        QStringList said{translated(window->screen().step().name())};
+        for (const auto &e : window->screen().elements()) {
+            const QWidget *w = window->widgetFor(e);
+            if (!w || w->isHidden())
+                continue;
+            if (auto *box = dynamic_cast<const TextBox *>(w))
+                said << box->toPlainText().simplified();
+            else if (auto *label = dynamic_cast<const TextLabel *>(w))
+                said << label->caption().simplified();
         }
-        return QAccessibleWidget::text(t);
+        said.removeAll(QString());
+        return said.join(QStringLiteral(". "));
     }
 };
 
@@ -384,13 +424,106 @@ QAccessibleInterface *lessonInterface(const QString &, QObject *object)
     return nullptr;
 }
 
+// An object as AT-SPI names it: the bus connection that serves it and its path there.
+struct AtspiReference {
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &out, const AtspiReference &r)
+{
+    out.beginStructure();
+    out << r.service << r.path;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &in, AtspiReference &r)
+{
+    in.beginStructure();
+    in >> r.service >> r.path;
+    in.endStructure();
+    return in;
+}
+
+// Where Qt's bridge serves an accessible object on the accessibility bus.
+QString atspiPath(QAccessibleInterface *iface)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+}
+
+// Qt's connection to the accessibility bus, made once a screen reader
+// listens: events about Qt's objects must come from it, or a screen reader
+// would take them for another program's.
+QDBusConnection atspiBus() { return QDBusConnection(QStringLiteral("a11y")); }
+
+// Sends a state change of one object, as Qt's bridge sends the ones it knows.
+void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &state, bool on)
+{
+    const QString path = atspiPath(iface);
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    const AtspiReference source{bus.baseService(), QDBusObjectPath(path)};
+    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal << state << int(on) << 0 << QVariant::fromValue(QDBusVariant(QVariant::fromValue(source)))
+           << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
+// Every accessible object below iface that shows whenever iface does.
+void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleInterface *> &out)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        if (!child)
+            continue;
+        QWidget *w = qobject_cast<QWidget *>(child->object());
+        if (w && w->isHidden())
+            continue; // hidden in its own right: nothing changes for it
+        out.push_back(child);
+        descendantsShownWith(child, out);
+    }
+}
+
 } // namespace
+
+} // namespace dulbet
+
+Q_DECLARE_METATYPE(dulbet::AtspiReference)
+
+namespace dulbet {
 
 void installAccessibility()
 {
     static bool installed = false;
-    if (!std::exchange(installed, true))
+    if (!std::exchange(installed, true)) {
         QAccessible::installFactory(lessonInterface);
+        qDBusRegisterMetaType<AtspiReference>();
+    }
+}
+
+void accessibleVisibilityChanged(QWidget *widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    const QDBusConnection bus = atspiBus();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !iface)
+        return;
+    // Qt 6.4's bridge tells a screen reader that a widget shown or hidden is
+    // showing or not, and nothing more: not that it is visible or not, nor
+    // that everything inside it now shows or hides with it. A screen reader
+    // keeps the states it has once read until it hears of a change, so
+    // without these a screen shown again read as not visible, with nothing on
+    // it, and a hidden one went on being read.
+    const bool shown = widget->isVisible();
+    sendStateChange(bus, iface, QStringLiteral("visible"), shown);
+    std::vector<QAccessibleInterface *> inside;
+    descendantsShownWith(iface, inside);
+    for (QAccessibleInterface *child : inside) {
+        sendStateChange(bus, child, QStringLiteral("showing"), shown);
+        sendStateChange(bus, child, QStringLiteral("visible"), shown);
+    }
 }
 
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after)
@@ -403,17 +536,25 @@ void accessibleCaptionChanged(QWidget *label, const QString &before, const QStri
     QAccessible::updateAccessibility(&text);
 }
 
-void accessibleElementShown(const ScreenWindow &window, const Element &element)
+void accessibleDescriptionChanged(QWidget *widget)
 {
-    if (!QAccessible::isActive() || !element.isBadge())
+    if (!QAccessible::isActive())
         return;
-    // The screen is judged: the label that tells its verdict has a new description.
+    QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared)
+{
+    if (!QAccessible::isActive())
+        return;
+    // What the screen says has changed, and the answer shown with a verdict
+    // may have; and a badge that appears judges the screen, which the label
+    // that tells the verdict describes.
+    accessibleDescriptionChanged(const_cast<ScreenWindow *>(&window));
     for (const auto &e : window.screen().elements())
-        if (e.tellsVerdict())
-            if (QWidget *w = window.widgetFor(e)) {
-                QAccessibleEvent ev(w, QAccessible::DescriptionChanged);
-                QAccessible::updateAccessibility(&ev);
-            }
+        if (QWidget *w = window.widgetFor(e); w && (e.isBadge() || (appeared && element.isBadge() && e.tellsVerdict())))
+            accessibleDescriptionChanged(w);
 }
 
 } // namespace dulbet

@@ -192,6 +192,9 @@ void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Ele
         w->setGeometry(QRect(*slot.leftAt, w->size()));
     }
     w->show();
+    accessibleVisibilityChanged(w);
+    // Read afresh on coming to it: what it says may have changed since the last time.
+    accessibleDescriptionChanged(w);
     activate(w, focus);
 }
 
@@ -213,6 +216,7 @@ void QtHost::hideWindow(const Screen &screen)
     // Where the client area stands, frame and all, as the window manager left it.
     slotOf(screen)->leftAt = w->geometry().topLeft();
     w->hide();
+    accessibleVisibilityChanged(w);
 }
 
 void QtHost::quit() { QCoreApplication::quit(); }

@@ -84,6 +84,8 @@ void ScreenWindow::addElement(const Element &e)
         // borderless box so that it shows whole.
         t->setPlainText(qstr(e.text()));
         place.setWidth(std::max(place.width(), t->widestWord()));
+        // Whatever the learner types there is part of what the screen says.
+        QObject::connect(t, &QPlainTextEdit::textChanged, this, [this] { accessibleDescriptionChanged(this); });
     }
     w->setGeometry(place);
     w->setVisible(e.isVisible());
@@ -106,9 +108,11 @@ void ScreenWindow::update(const Element &e)
     const Rect r = e.rect();
     w->setGeometry(r.left, r.top, r.width, r.height);
     const bool appears = e.isVisible() && w->isHidden();
+    const bool wasShowing = w->isVisible();
     w->setVisible(e.isVisible());
-    if (appears)
-        accessibleElementShown(*this, e);
+    if (w->isVisible() != wasShowing)
+        accessibleVisibilityChanged(w);
+    accessibleElementChanged(*this, e, appears);
 }
 
 void ScreenWindow::paintAhead()

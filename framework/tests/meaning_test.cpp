@@ -108,8 +108,11 @@ TEST_F(MeaningTest, PicturesAndSignsAreNamedWhileWordsAndPiecesReadAsEsperanto)
 TEST_F(MeaningTest, TheVerdictIsWhatTheBadgesShownSayAndTheFirstLabelTellsIt)
 {
     EXPECT_TRUE(screen().verdict().empty());
+    EXPECT_TRUE(screen().answerShown().empty());
     screen().click("word");
     EXPECT_EQ(sources(screen().verdict()), std::vector<std::string>{"wrong"});
+    // The label that appeared with it shows the answer; the one there from the start does not.
+    EXPECT_EQ(screen().answerShown(), std::vector<std::string>{"Leopardo estas besto"});
     screen().click("piece");
     EXPECT_EQ(sources(screen().verdict()), (std::vector<std::string>{"wrong", "right"})); // in creation order
     // The model sentence is shown too by now, yet it only appeared with the verdict.
