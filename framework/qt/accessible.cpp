@@ -51,6 +51,21 @@ const Element *elementOf(const QWidget *w)
     return nullptr;
 }
 
+// The widgets of the elements on w's screen that pass the test.
+template <class Test> QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+related(const QWidget *w, QAccessible::Relation relation, Test test)
+{
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> found;
+    auto *window = dynamic_cast<const ScreenWindow *>(w->window());
+    if (!window)
+        return found;
+    for (const auto &e : window->screen().elements())
+        if (QWidget *other = window->widgetFor(e); other && test(e))
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(other))
+                found.append({iface, relation});
+    return found;
+}
+
 // Text attributes are how AT-SPI tells a screen reader the language of a run
 // of text: all of a lesson's text is one run of Esperanto.
 QString esperantoRun(int offset, int characterCount, int *startOffset, int *endOffset)
@@ -167,6 +182,14 @@ public:
         }
         return Pressable::interface_cast(t);
     }
+    // An answer changes what the labels of its screen show.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        const Element *self = elementOf(panel_);
+        if (!(match & QAccessible::Controller) || !self || !self->answers())
+            return {};
+        return related(panel_, QAccessible::Controller, [](const Element &e) { return e.kind() == Kind::Label; });
+    }
     using EsperantoText::text;
 
 protected:
@@ -259,6 +282,16 @@ public:
         if (t == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
         return QAccessibleWidget::interface_cast(t);
+    }
+    // What a label shows is the answers' doing: the sentence the pieces
+    // build, the model sentence the check brings. (A screen reader also
+    // takes a label that nothing relates to for a line of a dialog's own,
+    // and reads those in place of the dialog's description.)
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        if (!(match & QAccessible::Controlled))
+            return {};
+        return related(label_, QAccessible::Controlled, [](const Element &e) { return e.answers(); });
     }
     using EsperantoText::text;
 
@@ -381,9 +414,12 @@ private:
 
 // A screen's window is a dialog (every screen but the title is owned by the
 // title screen) that keeps its caption as its name. Its description is what
-// a listener hears on coming to it: which step of the lesson it is and every
-// line of text it shows. A screen reader reads a dialog's description when it
-// opens, whether it goes there first or straight to the text box inside.
+// a listener hears on coming to it: the lesson's name, which step of the
+// lesson it is and every line of text it shows ("Esperanto, vocabulary 1 of
+// 9. Leono estas besto"). A screen reader reads a dialog's description when
+// it opens, whether it goes there first or straight to the text box inside;
+// where it has moved there by itself and says no more than the description,
+// the description alone still tells where the learner is.
 class ScreenAccessible : public QAccessibleWidget {
 public:
     explicit ScreenAccessible(ScreenWindow *window) : QAccessibleWidget(window, QAccessible::Dialog) {}
@@ -392,7 +428,7 @@ public:
         auto *window = dynamic_cast<const ScreenWindow *>(widget());
         if (t != QAccessible::Description || !window)
             return QAccessibleWidget::text(t);
-        QStringList said{translated(window->screen().step().name())};
+        QStringList said{window->windowTitle() + QStringLiteral(", ") + translated(window->screen().step().name())};
         for (const auto &e : window->screen().elements()) {
             const QWidget *w = window->widgetFor(e);
             if (!w || w->isHidden())
@@ -470,6 +506,20 @@ void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, co
     bus.send(signal);
 }
 
+// Sends the new description of one object. Qt 6.4's bridge sends a
+// description change with the object in place of its new description, which
+// a screen reader can neither say nor keep (Orca 43 fails on it).
+void sendDescriptionChange(const QDBusConnection &bus, QAccessibleInterface *iface)
+{
+    const QString path = atspiPath(iface);
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description))) << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
 // Every accessible object below iface that shows whenever iface does.
 void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleInterface *> &out)
 {
@@ -540,21 +590,31 @@ void accessibleDescriptionChanged(QWidget *widget)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    const QDBusConnection bus = atspiBus();
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget); iface && bus.isConnected())
+        sendDescriptionChange(bus, iface);
 }
 
-void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared)
+void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged)
 {
     if (!QAccessible::isActive())
         return;
-    // What the screen says has changed, and the answer shown with a verdict
-    // may have; and a badge that appears judges the screen, which the label
-    // that tells the verdict describes.
-    accessibleDescriptionChanged(const_cast<ScreenWindow *>(&window));
-    for (const auto &e : window.screen().elements())
-        if (QWidget *w = window.widgetFor(e); w && (e.isBadge() || (appeared && element.isBadge() && e.tellsVerdict())))
-            accessibleDescriptionChanged(w);
+    auto describe = [&window](auto which) {
+        for (const auto &e : window.screen().elements())
+            if (QWidget *w = window.widgetFor(e); w && which(e))
+                accessibleDescriptionChanged(w);
+    };
+    // A caption is part of what the screen says. (An element that comes or
+    // goes is not told as such: what appears with a verdict is said with it.)
+    if (captionChanged)
+        accessibleDescriptionChanged(const_cast<ScreenWindow *>(&window));
+    // A badge that appears judges the screen, which the label that tells the
+    // verdict describes.
+    if (appeared && element.isBadge())
+        describe([](const Element &e) { return e.tellsVerdict(); });
+    // The badges describe the answer shown with them.
+    if (element.showsAnswer())
+        describe([](const Element &e) { return e.isBadge(); });
 }
 
 } // namespace dulbet

@@ -23,8 +23,8 @@ void accessibleVisibilityChanged(QWidget *widget);
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after);
 // What a widget's description says has changed.
 void accessibleDescriptionChanged(QWidget *widget);
-// An element of a screen changed: its caption, or whether it shows
-// (`appeared`: it has just been shown).
-void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared);
+// An element of a screen changed: it has just been shown (`appeared`), or
+// hidden, or its caption changed.
+void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged);
 
 } // namespace dulbet

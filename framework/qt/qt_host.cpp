@@ -193,7 +193,10 @@ void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Ele
     }
     w->show();
     accessibleVisibilityChanged(w);
-    // Read afresh on coming to it: what it says may have changed since the last time.
+    // What the screen says, told afresh on every showing. A screen reader
+    // that has already moved to the screen by itself (Orca 43 does when its
+    // own click brings the screen up) says it from this, and would say
+    // nothing of the screen otherwise.
     accessibleDescriptionChanged(w);
     activate(w, focus);
 }

@@ -103,8 +103,12 @@ void ScreenWindow::update(const Element &e)
     QWidget *w = widgetFor(e);
     if (!w)
         return;
-    if (auto *label = dynamic_cast<TextLabel *>(w))
-        label->setCaption(qstr(e.text()));
+    bool captionChanged = false;
+    if (auto *label = dynamic_cast<TextLabel *>(w)) {
+        const QString caption = qstr(e.text());
+        captionChanged = caption != label->caption();
+        label->setCaption(caption);
+    }
     const Rect r = e.rect();
     w->setGeometry(r.left, r.top, r.width, r.height);
     const bool appears = e.isVisible() && w->isHidden();
@@ -112,7 +116,7 @@ void ScreenWindow::update(const Element &e)
     w->setVisible(e.isVisible());
     if (w->isVisible() != wasShowing)
         accessibleVisibilityChanged(w);
-    accessibleElementChanged(*this, e, appears);
+    accessibleElementChanged(*this, e, appears, captionChanged);
 }
 
 void ScreenWindow::paintAhead()

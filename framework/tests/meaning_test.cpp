@@ -33,6 +33,8 @@ public:
     {
         onClick("word", &JudgedScreen::wrong);
         onClick("piece", &JudgedScreen::right);
+        onClick("check", &JudgedScreen::right);
+        onClick("back", &JudgedScreen::right);
     }
     void wrong()
     {
@@ -82,26 +84,27 @@ protected:
 
 TEST_F(MeaningTest, PicturesAndSignsAreNamedWhileWordsAndPiecesReadAsEsperanto)
 {
-    struct Case { const char *element; const char *meaning; bool esperanto; };
+    struct Case { const char *element; const char *meaning; bool esperanto; bool answers; };
     const Case cases[] = {
-        {"star", "a green star", false},
-        {"speaker", "listen to the word", false},
-        {"down", "wrong", false},
-        {"up", "right", false},
-        {"sentence", "", true},
-        {"lines", "", true},
-        {"word", "", true},
-        {"piece", "", true},  // a piece starting with a hyphen is no sign
-        {"stem", "", true},
-        {"check", "check", false},
-        {"back", "back", false},
-        {"forward", "forward", false},
-        {"sound", "", false},
+        {"star", "a green star", false, false},
+        {"speaker", "listen to the word", false, false},
+        {"down", "wrong", false, false},
+        {"up", "right", false, false},
+        {"sentence", "", true, false},
+        {"lines", "", true, false},
+        {"word", "", true, true},
+        {"piece", "", true, true},  // a piece starting with a hyphen is no sign
+        {"stem", "", true, false},  // no action
+        {"check", "check", false, true},
+        {"back", "back", false, false},
+        {"forward", "forward", false, false},
+        {"sound", "", false, false},
     };
     for (const auto &c : cases) {
         const Element &e = screen().element(c.element);
         EXPECT_EQ(source(e.meaning()), c.meaning) << c.element;
         EXPECT_EQ(e.isEsperanto(), c.esperanto) << c.element;
+        EXPECT_EQ(e.answers(), c.answers) << c.element;
     }
 }
 

@@ -1,6 +1,8 @@
 // What the lesson says of its screens for whoever cannot see them: the step
 // each screen is, the verdict of each exercise, and pictures that never give
 // away the word a quiz asks for.
+#include <map>
+
 #include "screens/tests/walk.h"
 
 using namespace dulbet;
@@ -75,6 +77,24 @@ INSTANTIATE_TEST_SUITE_P(Exercises, VerdictTest, ::testing::Values(
            {"right"}, {}},
     Judged{"18 wrong", 18, {"zbpn1802", "zbpn1809"}, {"wrong"}, {"Elefanto ne estas malgranda besto"}}),
     [](const auto &param) { return std::to_string(param.index); });
+
+TEST_F(LessonTest, TheAnswersAreTheAnswerPanelsThePiecesAndTheCheckNeverTheWayOn)
+{
+    const std::map<int, Names> answers = {
+        {1, {}}, {3, {}}, {11, {}},
+        {12, {"zbpn1201", "zbpn1202", "zbpn1203"}},
+        {14, {"zbpn1401", "zbpn1402"}},
+        {16, {"zbpn1601", "zbpn1602", "zbpn1603", "zbpn1604"}},
+        {18, {"zbpn1801", "zbpn1802", "zbpn1803", "zbpn1809", "zbpn1804", "zbpn1805", "zbpn1806"}},
+    };
+    for (const auto &[screen, names] : answers) {
+        Names found;
+        for (const Element &e : lesson.screen(screen).elements())
+            if (e.answers())
+                found.push_back(e.name());
+        EXPECT_EQ(found, names) << screen;
+    }
+}
 
 TEST_F(LessonTest, OnlyTheSentenceLabelTellsTheVerdict)
 {

@@ -13,9 +13,10 @@ $DULBET_SPEECH_LOG, one JSON object a line:
 t is the CLOCK_MONOTONIC time (the clock of every process on the machine) at
 which speaking began. An utterance takes as long to say as a voice reading
 $DULBET_SPEECH_RATE characters a second would take (0 or unset: no time at
-all); one still being said when speech-dispatcher stops it is written again
-as {"what": "cut", "spoken": n} with the characters said by then, so that a
-test hears which words a learner never heard.
+all). Its end is written again: {"what": "done"} once it has been said
+whole, or {"what": "cut", "spoken": n} with the characters said by then when
+speech-dispatcher stopped it first, so that a test hears which words a
+learner never heard.
 """
 
 import html
@@ -34,6 +35,7 @@ SETTINGS = {"SET": ("", "203 OK SETTINGS RECEIVED"),
             "LOGLEVEL": ("LOGLEVEL ", "203 OK LOGLEVEL SET")}
 
 _out = threading.Lock()
+_logged = threading.Lock()
 _log = open(LOG, "a", buffering=1, encoding="utf-8")
 
 
@@ -44,7 +46,8 @@ def send(*lines):
 
 
 def write(record):
-    _log.write(json.dumps(record, ensure_ascii=False) + "\n")
+    with _logged:
+        _log.write(json.dumps(record, ensure_ascii=False) + "\n")
 
 
 def plain(data):
@@ -64,6 +67,7 @@ class Voice:
         write({"t": start, "what": "said", "kind": kind, "text": text})
         send("701 BEGIN")
         if RATE <= 0:
+            write({"t": start, "what": "done", "text": text})
             send("702 END")
             return
         stopped = threading.Event()
@@ -78,6 +82,7 @@ class Voice:
             if self._current is None or self._current[2] is not stopped:
                 return
             self._current = None
+        write({"t": time.monotonic(), "what": "done", "text": text})
         send("702 END")
 
     def stop(self):

@@ -1,0 +1,135 @@
+"""The whole lesson taken as a blind learner takes it: with Orca alone.
+
+The learner hears the program only through Orca (its words, as speech-dispatcher
+is asked to say them) and the sound of the recordings, and acts on it only
+through Orca's keys: flat review to find an item, Orca's own pointer routing
+and left click to press it. Every expectation here is about what Orca says.
+"""
+
+import unittest
+
+import a11y
+import learner
+import session
+import x11
+from lesson_model import EXERCISES, MODEL, PIECE, SPOKEN, START, TEXT
+from screen_reader import ScreenReader
+
+bus = None
+
+
+def setUpModule():
+    global bus
+    learner.need_program()
+    bus = a11y.AccessibilityBus(session.shared().env).start()
+
+
+def tearDownModule():
+    if bus:
+        bus.stop()
+
+
+def spoken(texts):
+    return " ".join(texts)
+
+
+class BlindLearner:
+    """Orca and the program, and what the learner does with them."""
+
+    def __init__(self, test, language):
+        self.test = test
+        self.w = SPOKEN[language or "en"]
+        self.orca = ScreenReader(bus.env, language).start()
+        test.addCleanup(self.orca.stop)
+        mark = self.orca.mark()
+        self.app = x11.Program([learner.DULBET], session.speaking(bus.env, language))
+        test.addCleanup(self.app.stop)
+        self.arrive(1, self.w["title"], mark)
+
+    def fail(self, why):
+        self.test.fail("%s\nthe program said:\n%s" % (why, self.app.output()))
+
+    def arrive(self, screen, step, mark):
+        """Orca says, by itself and in this order, the window, its step and every
+        line of its text, and none of it is cut short."""
+        text = TEXT[screen]
+        want = [self.w_window(), step] + ([text] if text else [])
+
+        def announced(said):
+            whole = spoken(said)
+            at = 0
+            for part in want:
+                at = whole.find(part, at)
+                if at < 0:
+                    return False
+            return True
+
+        said = self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
+        for u in self.orca.cut(mark):
+            if any(part in u.text for part in want[1:]):
+                self.fail("Orca cut itself short on arriving at %s: %r" % (step, u))
+        return said
+
+    def w_window(self):
+        return "Esperanto"
+
+    def press(self, item):
+        """Finds the item by flat review and clicks it with Orca's keys; returns
+        the mark to listen from."""
+        self.orca.find(item)
+        return self.orca.click()
+
+    def go(self, sign, screen, step):
+        mark = self.press(self.w[sign])
+        return self.arrive(screen, step, mark)
+
+
+class ScreenReaderWalkTest(unittest.TestCase):
+    def test_the_whole_lesson_with_orca_alone(self):
+        self.walk(None)
+
+    def test_the_whole_lesson_in_german(self):
+        """Orca and the program speak German; the lesson's Esperanto stays as it is."""
+        self.walk("de")
+
+    def walk(self, language):
+        lrn = BlindLearner(self, language)
+        w, orca = lrn.w, lrn.orca
+        # The title's own words, found by flat review.
+        self.assertEqual(spoken(orca.find(w["forward"])), " ".join([w["star"], "movrika", "dulbet", w["forward"]]))
+
+        for n in range(1, 10):
+            screen = n + 2
+            lrn.go("forward", screen, w["vocabulary"] % n)
+            with x11.SoundMonitor(bus.env) as mon:
+                lrn.press(w["listen"])
+                mon.wait_for_sound(1000)
+
+        screen = 11
+        for kind, n, pieces, verdict in EXERCISES:
+            screen += 1
+            lrn.go("forward", screen, w[kind] % n)
+            built = START.get(screen, "")
+            for piece in pieces:
+                mark = lrn.press(w["check"] if piece == "check" else piece)
+                built += PIECE.get(piece, "")
+            # The verdict is spoken by itself, with the model sentence after a wrong one.
+            want = [w[verdict]] + ([MODEL[screen]] if kind == "sentence" and verdict == "wrong" else [])
+            heard = orca.wait_heard(lambda said: all(p in spoken(said) for p in want), mark,
+                                    "the verdict on %s" % (w[kind] % n))
+            self.assertFalse([u for u in orca.cut(mark) if w[verdict] in u.text], heard)
+            if kind == "sentence":
+                self.assertEqual(built == MODEL[screen], verdict == "right", built)
+            # What appeared with it is found by flat review, from afresh.
+            orca.refresh()
+            items = orca.find(w["back"])
+            self.assertIn(w[verdict], spoken(items))
+        self.assertEqual(screen, 18)
+        # The last screen has no way on.
+        items = orca.find(w["back"])
+        self.assertNotIn(w["forward"], spoken(items))
+        lrn.app.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
