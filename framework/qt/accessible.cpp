@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -535,6 +536,62 @@ void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleIn
     }
 }
 
+// Orca 43 clicks for the learner through the accessibility registry, which
+// watches the pointer by polling it and so, now and then, reports such a
+// click once more as a press of its own, after the program has answered the
+// click. Orca takes the report for the learner's next act and cuts short
+// whatever it is saying: the verdict the click brought among it. A verdict
+// that no press of the program's own has followed since is said again when
+// such a report comes.
+class LateClickWatch : public QObject {
+    Q_OBJECT
+public:
+    // The one watch, made on first use; the application owns it.
+    static LateClickWatch &instance()
+    {
+        static QPointer<LateClickWatch> watch;
+        if (!watch)
+            watch = new LateClickWatch(QCoreApplication::instance());
+        return *watch;
+    }
+    void verdictShown(QWidget *badge)
+    {
+        badge_ = badge;
+        pressesAtVerdict_ = presses_;
+    }
+
+public slots:
+    void buttonReported(const QString &detail)
+    {
+        const bool press = detail.endsWith(u'p');
+        if (!press || !badge_ || !badge_->isVisible() || presses_ != pressesAtVerdict_)
+            return;
+        const QDBusConnection bus = atspiBus();
+        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(badge_); iface && bus.isConnected())
+            sendStateChange(bus, iface, QStringLiteral("showing"), true);
+        badge_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses_;
+        return false;
+    }
+
+private:
+    explicit LateClickWatch(QObject *owner) : QObject(owner)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        atspiBus().connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Mouse"), QStringLiteral("Button"),
+                           this, SLOT(buttonReported(QString)));
+    }
+    quint64 presses_ = 0; // presses the program has had
+    QPointer<QWidget> badge_;
+    quint64 pressesAtVerdict_ = 0;
+};
+
 } // namespace
 
 } // namespace dulbet
@@ -610,11 +667,16 @@ void accessibleElementChanged(const ScreenWindow &window, const Element &element
         accessibleDescriptionChanged(const_cast<ScreenWindow *>(&window));
     // A badge that appears judges the screen, which the label that tells the
     // verdict describes.
-    if (appeared && element.isBadge())
+    if (appeared && element.isBadge()) {
         describe([](const Element &e) { return e.tellsVerdict(); });
+        if (atspiBus().isConnected())
+            LateClickWatch::instance().verdictShown(window.widgetFor(element));
+    }
     // The badges describe the answer shown with them.
     if (element.showsAnswer())
         describe([](const Element &e) { return e.isBadge(); });
 }
 
 } // namespace dulbet
+
+#include "accessible.moc"

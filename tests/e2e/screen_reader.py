@@ -232,6 +232,10 @@ class ScreenReader:
         """The texts Orca began to say from the mark on."""
         return [u.text for u in self.utterances()[since:] if u.what == "said"]
 
+    def heard(self, since=0):
+        """The texts Orca said whole from the mark on: what a learner heard."""
+        return [u.text for u in self.utterances()[since:] if u.what == "done"]
+
     def cut(self, since=0):
         """What Orca began to say from the mark on and stopped before the end."""
         return [u for u in self.utterances()[since:] if u.what == "cut"]
@@ -247,14 +251,14 @@ class ScreenReader:
             raise AssertionError("%s\n%s" % (e, self.transcript(max(0, self.mark() - 10)))) from None
 
     def wait_heard(self, predicate, since, what):
-        """Waits until predicate holds for the texts Orca said from the mark on,
-        and until it has said them; returns them."""
+        """Waits until predicate holds for the texts Orca has said whole from the
+        mark on (words cut short are not heard) and Orca is quiet; returns them."""
         try:
-            heard = session.wait_until(lambda: predicate(self.said(since)) and self.said(since), x11.DEADLINE, what)
+            session.wait_until(lambda: predicate(self.heard(since)), x11.DEADLINE, what)
         except TimeoutError as e:
-            raise AssertionError("%s; Orca said %r\n%s" % (e, self.said(since), self.transcript(since))) from None
+            raise AssertionError("%s; Orca said:\n%s" % (e, self.transcript(since))) from None
         self.wait_quiet()
-        return self.said(since)
+        return self.heard(since)
 
     def transcript(self, since=0):
         """What happened to each utterance from the mark on, a line each."""
@@ -287,7 +291,7 @@ class ScreenReader:
         except TimeoutError as e:
             raise AssertionError(str(e)) from None
         self.wait_quiet()
-        return self.said(mark)
+        return self.heard(mark)
 
     def find(self, item, limit=60):
         """Flat review from the top left of the window, item by item, until the

@@ -8,6 +8,8 @@ and left click to press it. Every expectation here is about what Orca says.
 
 import unittest
 
+from Xlib import X
+
 import a11y
 import learner
 import session
@@ -64,11 +66,7 @@ class BlindLearner:
                     return False
             return True
 
-        said = self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
-        for u in self.orca.cut(mark):
-            if any(part in u.text for part in want[1:]):
-                self.fail("Orca cut itself short on arriving at %s: %r" % (step, u))
-        return said
+        return self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
 
     def w_window(self):
         return "Esperanto"
@@ -84,6 +82,28 @@ class BlindLearner:
         return self.arrive(screen, step, mark)
 
 
+def press_elsewhere(desk, until, what):
+    """Holds the pointer button down on a small window of the test's own, which
+    no window manager manages and nothing takes the focus from, until until()."""
+    d = desk.x.d
+    screen = d.screen()
+    win = screen.root.create_window(0, 0, 20, 20, 0, screen.root_depth, override_redirect=True,
+                                    background_pixel=screen.black_pixel, event_mask=X.ButtonPressMask)
+    win.map()
+    d.sync()
+    try:
+        desk.wait(lambda: desk.x.map_state(win.id) == X.IsViewable, "the test's window to show")
+        desk.x.move_pointer(10, 10, 0)
+        desk.x.buttons(1, True)
+        try:
+            desk.wait(until, what)
+        finally:
+            desk.x.buttons(1, False)
+    finally:
+        win.destroy()
+        d.sync()
+
+
 class ScreenReaderWalkTest(unittest.TestCase):
     def test_the_whole_lesson_with_orca_alone(self):
         self.walk(None)
@@ -91,6 +111,21 @@ class ScreenReaderWalkTest(unittest.TestCase):
     def test_the_whole_lesson_in_german(self):
         """Orca and the program speak German; the lesson's Esperanto stays as it is."""
         self.walk("de")
+
+    def test_a_verdict_cut_short_by_a_late_click_report_is_said_again(self):
+        """Orca's own clicks now and then reach it a second time, late, from the
+        accessibility registry, which polls the pointer; Orca then stops talking.
+        A press the program never had, reported while the verdict is being
+        said, is the same to Orca."""
+        lrn = BlindLearner(self, None)
+        w, orca = lrn.w, lrn.orca
+        for n in range(1, 10):
+            lrn.go("forward", n + 2, w["vocabulary"] % n)
+        lrn.go("forward", 12, w["quiz"] % 1)
+        mark = lrn.press("leono")
+        orca.desk.wait(lambda: any(w["quiz"] % 1 in t for t in orca.said(mark)), "Orca to begin the verdict")
+        press_elsewhere(orca.desk, lambda: orca.cut(mark), "Orca to stop talking")
+        orca.wait_heard(lambda said: w["right"] in spoken(said), mark, "the verdict said whole")
 
     def walk(self, language):
         lrn = BlindLearner(self, language)
@@ -115,9 +150,7 @@ class ScreenReaderWalkTest(unittest.TestCase):
                 built += PIECE.get(piece, "")
             # The verdict is spoken by itself, with the model sentence after a wrong one.
             want = [w[verdict]] + ([MODEL[screen]] if kind == "sentence" and verdict == "wrong" else [])
-            heard = orca.wait_heard(lambda said: all(p in spoken(said) for p in want), mark,
-                                    "the verdict on %s" % (w[kind] % n))
-            self.assertFalse([u for u in orca.cut(mark) if w[verdict] in u.text], heard)
+            orca.wait_heard(lambda said: all(p in spoken(said) for p in want), mark, "the verdict on %s" % (w[kind] % n))
             if kind == "sentence":
                 self.assertEqual(built == MODEL[screen], verdict == "right", built)
             # What appeared with it is found by flat review, from afresh.
