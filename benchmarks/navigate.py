@@ -94,7 +94,7 @@ def click(desk, win, rect, side):
     x, y, w, h = rect
     desk.pointer_to(win, x + 10 if side else x + w - 11, y + h // 2)
     t0 = time.perf_counter()
-    desk.x.buttons(1, True, False)
+    desk.input.buttons(1, True, False)
     return t0
 
 

@@ -1,0 +1,85 @@
+"""Input through a Wayland compositor, as a person's mouse and keys reach it.
+
+Under GNOME's Wayland session a click goes to Mutter first: it picks the
+surface under the pointer, moves and focuses windows, and hands XWayland what
+falls on an X window. XTEST input stays inside XWayland (22.1 passes none of it
+to the compositor), so Mutter never sees it: a title bar dragged through XTEST
+does not move. `MutterInput` sends the same pointer motions, buttons and keys
+through Mutter's remote desktop interface (org.gnome.Mutter.RemoteDesktop) on
+the desktop's session bus instead, with the methods of x11's XTEST connection.
+
+It speaks D-Bus through GObject introspection (python3-gi).
+"""
+
+import time
+
+try:
+    from gi.repository import Gio, GLib
+except ImportError as e:
+    raise ImportError("%s: input through Mutter needs GObject introspection (python3-gi) "
+                      "for the Python that runs the tests (DULBET_GI_PYTHON in the CMake cache)"
+                      % e) from e
+
+SERVICE = "org.gnome.Mutter.RemoteDesktop"
+SESSION = SERVICE + ".Session"
+CALL_DEADLINE_MS = 20000
+# Linux's codes for the X buttons 1, 2 and 3.
+BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
+# X key codes are the kernel's plus 8.
+X_KEYCODE_OFFSET = 8
+# Further than any screen: a motion by this much leaves the pointer in the top-left corner.
+FAR = 1e6
+
+
+class MutterInput:
+    """A remote desktop session of Mutter's, open as long as this object's bus
+    connection. Motions are relative (absolute ones would need a screen cast of
+    the monitor), from the top-left corner, where the pointer is pushed first:
+    the position is kept here."""
+
+    def __init__(self, env):
+        address = env.get("DBUS_SESSION_BUS_ADDRESS")
+        if not address:
+            raise RuntimeError("input through Mutter needs the desktop's session bus "
+                               "(DBUS_SESSION_BUS_ADDRESS)")
+        self._bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        (self._session,) = self._call("/org/gnome/Mutter/RemoteDesktop", SERVICE, "CreateSession",
+                                      None, "(o)")
+        self._call(self._session, SESSION, "Start")
+        self._at = (0.0, 0.0)
+        self._notify("NotifyPointerMotionRelative", "(dd)", -FAR, -FAR)
+
+    def _call(self, path, interface, method, args=None, reply="()"):
+        return self._bus.call_sync(SERVICE, path, interface, method, args, GLib.VariantType(reply),
+                                   Gio.DBusCallFlags.NONE, CALL_DEADLINE_MS, None).unpack()
+
+    def _notify(self, method, signature, *args):
+        self._call(self._session, SESSION, method, GLib.Variant(signature, args))
+
+    def close(self):
+        try:
+            self._call(self._session, SESSION, "Stop")
+            self._bus.close_sync(None)
+        except GLib.Error:  # the compositor went first
+            pass
+
+    # -- what x11's XTEST connection offers -----------------------------------
+
+    def move_pointer(self, x, y, delay_ms=0):
+        time.sleep(delay_ms / 1000)
+        self._notify("NotifyPointerMotionRelative", "(dd)", x - self._at[0], y - self._at[1])
+        self._at = (x, y)
+
+    def buttons(self, button, *presses, delay_ms=0):
+        for i, down in enumerate(presses):
+            if i:
+                time.sleep(delay_ms / 1000)
+            self._notify("NotifyPointerButton", "(ib)", BUTTONS[button], down)
+
+    def keys(self, events, delay_ms=0):
+        for i, (code, down) in enumerate(events):
+            if i:
+                time.sleep(delay_ms / 1000)
+            self._notify("NotifyKeyboardKeycode", "(ub)", code - X_KEYCODE_OFFSET, down)
