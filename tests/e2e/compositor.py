@@ -29,6 +29,8 @@ BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
 X_KEYCODE_OFFSET = 8
 # Further than any screen: a motion by this much leaves the pointer in the top-left corner.
 FAR = 1e6
+# Mutter's name for laying the monitors out in their own pixels (its default).
+PHYSICAL_LAYOUT = 2
 
 
 class MutterInput:
@@ -45,6 +47,13 @@ class MutterInput:
         self._bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        # Motions count the desktop's units. Where Mutter lays the monitor out in
+        # its own pixels, XWayland's screen has those pixels, `scale` to a unit.
+        _, _, monitors, layout = self._bus.call_sync(
+            "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+            "org.gnome.Mutter.DisplayConfig", "GetCurrentState", None, None, Gio.DBusCallFlags.NONE,
+            CALL_DEADLINE_MS, None).unpack()
+        self._per_unit = monitors[0][2] if layout.get("layout-mode") == PHYSICAL_LAYOUT else 1.0
         (self._session,) = self._call("/org/gnome/Mutter/RemoteDesktop", SERVICE, "CreateSession",
                                       None, "(o)")
         self._call(self._session, SESSION, "Start")
@@ -69,7 +78,8 @@ class MutterInput:
 
     def move_pointer(self, x, y, delay_ms=0):
         time.sleep(delay_ms / 1000)
-        self._notify("NotifyPointerMotionRelative", "(dd)", x - self._at[0], y - self._at[1])
+        self._notify("NotifyPointerMotionRelative", "(dd)", (x - self._at[0]) / self._per_unit,
+                     (y - self._at[1]) / self._per_unit)
         self._at = (x, y)
 
     def buttons(self, button, *presses, delay_ms=0):
