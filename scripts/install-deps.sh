@@ -37,8 +37,9 @@ packages=(
   # the Debian package and its checks (built twice and compared); the Wayland session test
   file lintian appstream desktop-file-utils diffoscope-minimal
   weston xwayland qt6-wayland
-  # rebuilding the pictures and the recordings
-  librsvg2-bin imagemagick espeak-ng ffmpeg sox
+  # rebuilding the pictures and the recordings; the screenshots' screen cast
+  # of GNOME's monitor
+  librsvg2-bin imagemagick espeak-ng ffmpeg sox gstreamer1.0-pipewire gstreamer1.0-tools
 )
 
 missing=()

@@ -8,9 +8,16 @@ does not move. `MutterInput` sends the same pointer motions, buttons and keys
 through Mutter's remote desktop interface (org.gnome.Mutter.RemoteDesktop) on
 the desktop's session bus instead, with the methods of x11's XTEST connection.
 
+`monitor_picture` takes what Mutter shows on its monitor, compositing and
+enlarging included, through its screen cast interface and PipeWire.
+
 It speaks D-Bus through GObject introspection (python3-gi).
 """
 
+import os
+import shutil
+import subprocess
+import tempfile
 import time
 
 try:
@@ -93,3 +100,49 @@ class MutterInput:
             if i:
                 time.sleep(delay_ms / 1000)
             self._notify("NotifyKeyboardKeycode", "(ub)", code - X_KEYCODE_OFFSET, down)
+
+
+def monitor_picture(env, timeout=20.0):
+    """One frame of Mutter's monitor as a PNG file's bytes: a screen cast of it
+    (org.gnome.Mutter.ScreenCast), read by GStreamer's PipeWire source
+    (gstreamer1.0-pipewire, gst-launch-1.0 from gstreamer1.0-tools). The desktop
+    needs PipeWire."""
+    bus = Gio.DBusConnection.new_for_address_sync(
+        env["DBUS_SESSION_BUS_ADDRESS"], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    cast = "org.gnome.Mutter.ScreenCast"
+
+    def call(path, interface, method, args=None, reply="()"):
+        return bus.call_sync(cast, path, interface, method, args, GLib.VariantType(reply),
+                             Gio.DBusCallFlags.NONE, CALL_DEADLINE_MS, None).unpack()
+
+    (session,) = call("/org/gnome/Mutter/ScreenCast", cast, "CreateSession", GLib.Variant("(a{sv})", ({},)),
+                      "(o)")
+    (stream,) = call(session, cast + ".Session", "RecordMonitor",
+                     GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})), "(o)")
+    nodes = []
+    bus.signal_subscribe(None, cast + ".Stream", "PipeWireStreamAdded", stream, None,
+                         Gio.DBusSignalFlags.NONE, lambda *args: nodes.append(args[-1].unpack()[0]))
+    folder = tempfile.mkdtemp(prefix="dulbet-e2e-cast-")
+    path = os.path.join(folder, "monitor.png")
+    try:
+        call(session, cast + ".Session", "Start")
+        deadline = time.monotonic() + timeout
+        context = GLib.MainContext.default()
+        while not nodes:
+            if time.monotonic() > deadline:
+                raise TimeoutError("Mutter's screen cast named no PipeWire stream within %g s" % timeout)
+            if not context.iteration(False):
+                time.sleep(0.01)
+        subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % nodes[0], "num-buffers=1", "!",
+                        "videoconvert", "!", "pngenc", "!", "filesink", "location=" + path],
+                       env=env, check=True, timeout=timeout, stdout=subprocess.DEVNULL)
+        with open(path, "rb") as f:
+            return f.read()
+    finally:
+        try:
+            call(session, cast + ".Session", "Stop")
+        except GLib.Error:
+            pass
+        bus.close_sync(None)
+        shutil.rmtree(folder, ignore_errors=True)
