@@ -27,8 +27,6 @@ except ImportError as e:
                       "for the Python that runs the tests (DULBET_GI_PYTHON in the CMake cache)"
                       % e) from e
 
-SERVICE = "org.gnome.Mutter.RemoteDesktop"
-SESSION = SERVICE + ".Session"
 CALL_DEADLINE_MS = 20000
 # Linux's codes for the X buttons 1, 2 and 3.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
@@ -40,46 +38,59 @@ FAR = 1e6
 PHYSICAL_LAYOUT = 2
 
 
-class MutterInput:
-    """A remote desktop session of Mutter's, open as long as this object's bus
-    connection. Motions are relative (absolute ones would need a screen cast of
-    the monitor), from the top-left corner, where the pointer is pushed first:
-    the position is kept here."""
+class _Mutter:
+    """A connection of our own to the desktop's session bus, for Mutter's interfaces:
+    org.gnome.Mutter.NAME at /org/gnome/Mutter/NAME. A session that Mutter opens for a
+    caller (remote desktop, screen cast) lasts as long as the caller's connection."""
 
-    def __init__(self, env):
+    def __init__(self, env, what):
         address = env.get("DBUS_SESSION_BUS_ADDRESS")
         if not address:
-            raise RuntimeError("input through Mutter needs the desktop's session bus "
-                               "(DBUS_SESSION_BUS_ADDRESS)")
-        self._bus = Gio.DBusConnection.new_for_address_sync(
+            raise RuntimeError("%s needs the desktop's session bus (DBUS_SESSION_BUS_ADDRESS)" % what)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        # Motions count the desktop's units. Where Mutter lays the monitor out in
-        # its own pixels, XWayland's screen has those pixels, `scale` to a unit.
-        _, _, monitors, layout = self._bus.call_sync(
-            "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-            "org.gnome.Mutter.DisplayConfig", "GetCurrentState", None, None, Gio.DBusCallFlags.NONE,
-            CALL_DEADLINE_MS, None).unpack()
-        self._per_unit = monitors[0][2] if layout.get("layout-mode") == PHYSICAL_LAYOUT else 1.0
-        (self._session,) = self._call("/org/gnome/Mutter/RemoteDesktop", SERVICE, "CreateSession",
-                                      None, "(o)")
-        self._call(self._session, SESSION, "Start")
-        self._at = (0.0, 0.0)
-        self._notify("NotifyPointerMotionRelative", "(dd)", -FAR, -FAR)
 
-    def _call(self, path, interface, method, args=None, reply="()"):
-        return self._bus.call_sync(SERVICE, path, interface, method, args, GLib.VariantType(reply),
-                                   Gio.DBusCallFlags.NONE, CALL_DEADLINE_MS, None).unpack()
-
-    def _notify(self, method, signature, *args):
-        self._call(self._session, SESSION, method, GLib.Variant(signature, args))
+    def call(self, name, method, args=None, reply="()", path=None, interface=None):
+        """Calls method on Mutter's NAME, or on one of its objects (path, interface)."""
+        service = "org.gnome.Mutter." + name
+        return self.bus.call_sync(service, path or "/org/gnome/Mutter/" + name, interface or service, method,
+                                  args, reply and GLib.VariantType(reply), Gio.DBusCallFlags.NONE,
+                                  CALL_DEADLINE_MS, None).unpack()
 
     def close(self):
         try:
-            self._call(self._session, SESSION, "Stop")
-            self._bus.close_sync(None)
+            self.bus.close_sync(None)
         except GLib.Error:  # the compositor went first
             pass
+
+
+class MutterInput:
+    """A remote desktop session of Mutter's. Motions are relative (absolute ones
+    would need a screen cast of the monitor), from the top-left corner, where the
+    pointer is pushed first: the position is kept here."""
+
+    def __init__(self, env):
+        self._mutter = _Mutter(env, "input through Mutter")
+        # Motions count the desktop's units. Where Mutter lays the monitor out in
+        # its own pixels, XWayland's screen has those pixels, `scale` to a unit.
+        _, _, monitors, layout = self._mutter.call("DisplayConfig", "GetCurrentState", reply=None)
+        self._per_unit = monitors[0][2] if layout.get("layout-mode") == PHYSICAL_LAYOUT else 1.0
+        (self._session,) = self._mutter.call("RemoteDesktop", "CreateSession", reply="(o)")
+        self._notify("Start")
+        self._at = (0.0, 0.0)
+        self._notify("NotifyPointerMotionRelative", "(dd)", -FAR, -FAR)
+
+    def _notify(self, method, signature=None, *args):
+        self._mutter.call("RemoteDesktop", method, signature and GLib.Variant(signature, args),
+                          path=self._session, interface="org.gnome.Mutter.RemoteDesktop.Session")
+
+    def close(self):
+        try:
+            self._notify("Stop")
+        except GLib.Error:  # the compositor went first
+            pass
+        self._mutter.close()
 
     # -- what x11's XTEST connection offers -----------------------------------
 
@@ -107,26 +118,19 @@ def monitor_picture(env, timeout=20.0):
     (org.gnome.Mutter.ScreenCast), read by GStreamer's PipeWire source
     (gstreamer1.0-pipewire, gst-launch-1.0 from gstreamer1.0-tools). The desktop
     needs PipeWire."""
-    bus = Gio.DBusConnection.new_for_address_sync(
-        env["DBUS_SESSION_BUS_ADDRESS"], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-    cast = "org.gnome.Mutter.ScreenCast"
-
-    def call(path, interface, method, args=None, reply="()"):
-        return bus.call_sync(cast, path, interface, method, args, GLib.VariantType(reply),
-                             Gio.DBusCallFlags.NONE, CALL_DEADLINE_MS, None).unpack()
-
-    (session,) = call("/org/gnome/Mutter/ScreenCast", cast, "CreateSession", GLib.Variant("(a{sv})", ({},)),
-                      "(o)")
-    (stream,) = call(session, cast + ".Session", "RecordMonitor",
-                     GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})), "(o)")
+    mutter = _Mutter(env, "a screen cast")
+    session = "org.gnome.Mutter.ScreenCast.Session"
+    (path,) = mutter.call("ScreenCast", "CreateSession", GLib.Variant("(a{sv})", ({},)), "(o)")
+    (stream,) = mutter.call("ScreenCast", "RecordMonitor",
+                            GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})), "(o)",
+                            path=path, interface=session)
     nodes = []
-    bus.signal_subscribe(None, cast + ".Stream", "PipeWireStreamAdded", stream, None,
-                         Gio.DBusSignalFlags.NONE, lambda *args: nodes.append(args[-1].unpack()[0]))
+    mutter.bus.signal_subscribe(None, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", stream, None,
+                                Gio.DBusSignalFlags.NONE, lambda *args: nodes.append(args[-1].unpack()[0]))
     folder = tempfile.mkdtemp(prefix="dulbet-e2e-cast-")
-    path = os.path.join(folder, "monitor.png")
+    picture = os.path.join(folder, "monitor.png")
     try:
-        call(session, cast + ".Session", "Start")
+        mutter.call("ScreenCast", "Start", path=path, interface=session)
         deadline = time.monotonic() + timeout
         context = GLib.MainContext.default()
         while not nodes:
@@ -135,14 +139,14 @@ def monitor_picture(env, timeout=20.0):
             if not context.iteration(False):
                 time.sleep(0.01)
         subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % nodes[0], "num-buffers=1", "!",
-                        "videoconvert", "!", "pngenc", "!", "filesink", "location=" + path],
+                        "videoconvert", "!", "pngenc", "!", "filesink", "location=" + picture],
                        env=env, check=True, timeout=timeout, stdout=subprocess.DEVNULL)
-        with open(path, "rb") as f:
+        with open(picture, "rb") as f:
             return f.read()
     finally:
         try:
-            call(session, cast + ".Session", "Stop")
+            mutter.call("ScreenCast", "Stop", path=path, interface=session)
         except GLib.Error:
             pass
-        bus.close_sync(None)
+        mutter.close()
         shutil.rmtree(folder, ignore_errors=True)
