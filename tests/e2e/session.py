@@ -412,8 +412,8 @@ class Session:
     def _configure_monitor(self, config):
         """Mutter's monitor configuration: its virtual monitor at self.scale."""
         width, height, _ = self.screen
-        spec = "".join("<%s>%s</%s>" % (tag, value, tag) for tag, value in
-                       zip(("connector", "vendor", "product", "serial"), VIRTUAL_MONITOR))
+        names = "".join("<%s>%s</%s>" % (tag, value, tag) for tag, value in
+                        zip(("connector", "vendor", "product", "serial"), VIRTUAL_MONITOR))
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "monitors.xml"), "w") as f:
             f.write('<monitors version="2"><configuration><logicalmonitor>'
@@ -421,7 +421,7 @@ class Session:
                     "<monitor><monitorspec>%s</monitorspec>"
                     "<mode><width>%d</width><height>%d</height><rate>60.000</rate></mode>"
                     "</monitor></logicalmonitor></configuration></monitors>\n"
-                    % (self.scale, spec, width * self.scale, height * self.scale))
+                    % (self.scale, names, width * self.scale, height * self.scale))
 
     def _start_pulse(self):
         sock = os.path.join(self.dir, "pulse.sock")
