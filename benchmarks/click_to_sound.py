@@ -113,7 +113,7 @@ def one_run(program, env, desk, clicks):
             out = []
             for _ in range(clicks):
                 mark = mon.frames()
-                desk.x.buttons(1, True, False)  # returns once the server has taken both
+                desk.input.buttons(1, True, False)  # returns once the server has taken both
                 clicked = time.perf_counter()
                 heard = session.wait_until(lambda: mon.first_loud(mark), 20, "the word")
                 out.append((heard - clicked) * 1000)

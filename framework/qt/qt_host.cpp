@@ -173,7 +173,16 @@ QMargins QtHost::frame(Frame kind, QWidget *window)
     learnFrame(kind, window);
     frameExtents_.waitUntil([this, kind] { return !learning_.contains(kind); });
     const auto known = frames_.find(kind);
-    return known != frames_.end() ? known->second : QMargins();
+    if (known == frames_.end())
+        return {};
+    // The window manager measures its frames in the display's pixels; where
+    // the desktop gives each of the program's pixels more than one of them (a
+    // doubled screen), the frame is measured in the program's pixels, as the
+    // window's size and the work area are.
+    const qreal ratio = window->devicePixelRatioF();
+    const QMargins m = known->second;
+    return {qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
+            qRound(m.bottom() / ratio)};
 }
 
 void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Element *focus)

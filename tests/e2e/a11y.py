@@ -8,6 +8,11 @@ screen reader does when it starts, so toolkits expose their applications.
     with AccessibilityBus(desk.env) as bus:
         program runs with bus.env; the test reads it through atspi()
 
+A desktop that runs an accessibility bus of its own, named on its root window
+(GNOME's session does: toolkits look there first), keeps it: that bus is
+switched on through the desktop's session bus, as a screen reader there does,
+and switched off again at the end.
+
 `atspi()` gives GObject-introspection's Atspi bound to this bus (one bus per
 process: libatspi connects once).
 """
@@ -29,6 +34,7 @@ class AccessibilityBus:
         self.address = None  # of the accessibility bus
         self._procs = []
         self._dir = None
+        self._desktops = False  # the desktop's own accessibility bus
 
     def __enter__(self):
         return self.start()
@@ -40,14 +46,24 @@ class AccessibilityBus:
     def start(self):
         self._dir = tempfile.mkdtemp(prefix="dulbet-a11y-")
         try:
-            self._start_session_bus()
-            self._start_launcher()
+            self._desktops = "AT_SPI_BUS(STRING)" in subprocess.run(
+                ["xprop", "-root", "AT_SPI_BUS"], env=self.env, stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True).stdout
+            launcher = None
+            if not self._desktops:
+                self._start_session_bus()
+                launcher = self._spawn("launcher", [LAUNCHER, "--launch-immediately"])
+            self._switch_on(launcher)
         except BaseException:
             self.stop()
             raise
         return self
 
     def stop(self):
+        if self._desktops:
+            self._gdbus("--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+                        "IsEnabled", "<false>")
+            self._desktops = False
         # Each was started in a group of its own: the launcher's group holds the
         # accessibility bus and the registry it started.
         while self._procs:
@@ -107,12 +123,11 @@ class AccessibilityBus:
                                "--object-path", "/org/a11y/bus"] + list(args), env=self.env,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
-    def _start_launcher(self):
-        proc = self._spawn("launcher", [LAUNCHER, "--launch-immediately"])
-
+    def _switch_on(self, launcher):
+        """Switches the accessibility bus on once it is there; `launcher` is ours, if we started it."""
         def address():
-            if proc.poll() is not None:
-                raise RuntimeError("at-spi-bus-launcher exited (%s):\n%s" % (proc.returncode, self.log()))
+            if launcher is not None and launcher.poll() is not None:
+                raise RuntimeError("at-spi-bus-launcher exited (%s):\n%s" % (launcher.returncode, self.log()))
             out = self._gdbus("--method", "org.a11y.Bus.GetAddress")
             # ('unix:path=...,guid=...',)
             return out.returncode == 0 and out.stdout.split("'")[1]
