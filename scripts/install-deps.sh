@@ -26,6 +26,9 @@ packages=(
   time
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
+  # the screen reader test: Orca, speaking through speech-dispatcher (into an
+  # output module of the test's own)
+  orca speech-dispatcher
   # the window managers that placement is tested under (openbox is the default)
   xfwm4 mutter metacity kwin-x11 kwin-style-breeze dbus-daemon
   # GNOME's Wayland session: Mutter's compositor with XWayland, GNOME's settings
