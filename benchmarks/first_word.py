@@ -32,7 +32,7 @@ import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, ROLES, VOCABULARY  # noqa: E402
 from lesson_model import SPOKEN, TEXT  # noqa: E402
-from process import wait_quiet  # noqa: E402
+from process import spread, wait_quiet  # noqa: E402
 from screen_reader import ScreenReader  # noqa: E402
 
 FIRST, LAST = VOCABULARY[0], VOCABULARY[-1]
@@ -86,11 +86,6 @@ def measure(desk, orca, binary, env, starts):
                     orca.wait_heard(lambda said: True, mark, "Orca to finish")
                     role = to
     return first, again
-
-
-def spread(values):
-    ms = [v * 1000 for v in values]
-    return statistics.median(ms), min(ms), max(ms)
 
 
 def main():

@@ -31,7 +31,6 @@ Markdown table. Prints figures; asserts nothing.
 """
 import argparse
 import os
-import statistics
 import sys
 import time
 
@@ -41,7 +40,7 @@ import facts  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, PICTURES, ROLES, TEXT_BOXES, VOCABULARY  # noqa: E402
-from process import wait_quiet  # noqa: E402
+from process import spread, wait_quiet  # noqa: E402
 
 MANAGERS = ("kwin", "mutter", "openbox", "xfwm4", "metacity", "gnome-wayland")
 # The walk goes forward over the vocabulary screens, every one with a picture, and back.
@@ -158,11 +157,6 @@ def measure(desk, binary, env, refs, starts):
 
             walk(desk, app, step)
     return first, again
-
-
-def spread(values):
-    ms = [v * 1000 for v in values]
-    return statistics.median(ms), min(ms), max(ms)
 
 
 def main():

@@ -18,33 +18,24 @@ process: libatspi connects once).
 """
 
 import os
-import signal
 import subprocess
-import tempfile
 
-from session import read_line, wait_until, _die_with_parent
+from session import Helpers, read_line, wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 START_DEADLINE = 30.0
 
 
-class AccessibilityBus:
+class AccessibilityBus(Helpers):
+    prefix = "dulbet-a11y-"
+
     def __init__(self, env):
-        self.env = dict(env)
+        super().__init__(env)
         self.address = None  # of the accessibility bus
-        self._procs = []
-        self._dir = None
         self._desktops = False  # the desktop's own accessibility bus
 
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
-
     def start(self):
-        self._dir = tempfile.mkdtemp(prefix="dulbet-a11y-")
+        self._make_dir()
         try:
             self._desktops = "AT_SPI_BUS(STRING)" in subprocess.run(
                 ["xprop", "-root", "AT_SPI_BUS"], env=self.env, stdout=subprocess.PIPE,
@@ -66,40 +57,10 @@ class AccessibilityBus:
             self._desktops = False
         # Each was started in a group of its own: the launcher's group holds the
         # accessibility bus and the registry it started.
-        while self._procs:
-            proc = self._procs.pop()
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait()
-        if self._dir:
-            subprocess.run(["rm", "-rf", self._dir])
-            self._dir = None
+        super().stop()
 
     def log(self):
-        text = []
-        for name in ("dbus", "launcher"):
-            try:
-                with open(os.path.join(self._dir, name + ".log"), "rb") as f:
-                    text.append("--- %s ---\n%s" % (name, f.read().decode(errors="replace")[-3000:]))
-            except (OSError, TypeError):
-                pass
-        return "\n".join(text)
-
-    def _spawn(self, name, argv, **kw):
-        log = open(os.path.join(self._dir, name + ".log"), "wb")
-        proc = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True,
-                                preexec_fn=_die_with_parent, **kw)
-        log.close()
-        self._procs.append(proc)
-        return proc
+        return "\n".join("--- %s ---\n%s" % (name, self.log_of(name, 3000)) for name in ("dbus", "launcher"))
 
     def _start_session_bus(self):
         r, w = os.pipe()

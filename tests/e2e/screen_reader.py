@@ -16,11 +16,7 @@ pressing the next one. Both programs live and die with the ScreenReader.
 
 import json
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
 from Xlib import X
@@ -96,28 +92,21 @@ class ButtonWatch:
         self._d.close()
 
 
-class ScreenReader:
+class ScreenReader(session.Helpers):
+    prefix = "dulbet-orca-"
+
     def __init__(self, env, language=None, rate=SPEECH_RATE):
-        self.env = dict(env)
+        super().__init__(env)
         self.language = language
         self.rate = rate
-        self.dir = None
         self.desk = x11.Desktop(env)
-        self._procs = []
         self._buttons = None
         self._last_click = (0.0, None)  # when and where Orca last clicked
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
 
     # -- starting and stopping ------------------------------------------
 
     def start(self):
-        self.dir = tempfile.mkdtemp(prefix="dulbet-orca-")
+        self._make_dir()
         # A key held until Orca has acted must not repeat; a person's never does.
         self.desk.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
         self.desk.x.d.sync()
@@ -131,46 +120,17 @@ class ScreenReader:
         return self
 
     def stop(self):
-        while self._procs:
-            _, proc = self._procs.pop()
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                    proc.wait(10)
-                except ProcessLookupError:
-                    pass
-                except subprocess.TimeoutExpired:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait()
         if self._buttons:
             self._buttons.close()
             self._buttons = None
-        if self.dir:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            self.dir = None
+        super().stop()
 
     def _path(self, *parts):
         return os.path.join(self.dir, *parts)
 
-    def _spawn(self, name, argv, env):
-        log = open(self._path(name + ".log"), "wb")
-        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True,
-                                preexec_fn=session._die_with_parent)
-        log.close()
-        self._procs.append((name, proc))
-        return proc
-
-    def log(self, name):
-        try:
-            with open(self._path(name + ".log"), "rb") as f:
-                return f.read().decode(errors="replace")[-6000:]
-        except OSError:
-            return ""
-
     def _check(self, name, proc):
         if proc.poll() is not None:
-            raise RuntimeError("%s exited with status %s:\n%s" % (name, proc.returncode, self.log(name)))
+            raise RuntimeError("%s exited with status %s:\n%s" % (name, proc.returncode, self.log_of(name)))
 
     def _start_speechd(self):
         conf, modules = self._path("speechd"), self._path("modules")

@@ -85,6 +85,69 @@ def _die_with_parent():
         pass
 
 
+def stop_group(proc, timeout=STOP_DEADLINE):
+    """Ends proc and the process group it leads (what it started): SIGTERM,
+    then SIGKILL after timeout seconds."""
+    if proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+
+
+class Helpers:
+    """Programs a fixture runs beside the desktop (a bus, a screen reader): each
+    in a process group of its own, stopped with all it started, and its output
+    in a log file of a temporary folder that is the fixture's own. A subclass
+    sets env and starts them with _spawn in its start(); stop() ends them."""
+
+    prefix = "dulbet-"
+
+    def __init__(self, env):
+        self.env = dict(env)
+        self.dir = None
+        self._procs = []
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def _make_dir(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+
+    def _spawn(self, name, argv, env=None, **kw):
+        with open(os.path.join(self.dir, name + ".log"), "wb") as log:
+            proc = subprocess.Popen(argv, env=self.env if env is None else env, stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+                                    preexec_fn=_die_with_parent, **kw)
+        self._procs.append(proc)
+        return proc
+
+    def log_of(self, name, tail=4000):
+        """The end of what the program started as `name` wrote."""
+        try:
+            with open(os.path.join(self.dir, name + ".log"), "rb") as f:
+                return f.read().decode(errors="replace")[-tail:]
+        except (OSError, TypeError):
+            return ""
+
+    def stop(self):
+        while self._procs:
+            stop_group(self._procs.pop())
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+
 def wait_until(predicate, timeout, what, interval=0.01, longest=0.2):
     """Polls predicate until it returns something true; returns that value.
 
