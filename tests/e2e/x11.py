@@ -545,6 +545,7 @@ class SoundMonitor:
     """
 
     def __init__(self, env, device=MONITOR):
+        self.env = env
         self.blocks = []
         self.samples = array.array("h")
         self._lock = threading.Lock()
@@ -580,7 +581,14 @@ class SoundMonitor:
         def loud():
             with self._lock:
                 return next((b for b in self.blocks if b[0] > threshold), None)
-        return wait_until(loud, timeout, "sound above RMS %d" % threshold)
+        try:
+            return wait_until(loud, timeout, "sound above RMS %d" % threshold)
+        except TimeoutError as e:
+            # Whether the sound server still answers, and who plays into it.
+            server = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+            raise TimeoutError("%s (%d blocks recorded, loudest %d; the server's streams: %s)"
+                               % (e, len(self.blocks), self.peak(), server.stdout.strip() or "none")) from None
 
     def stop(self):
         """Stops recording; returns (rms, peak) over everything recorded."""
