@@ -617,20 +617,17 @@ void accessibleVisibilityChanged(QWidget *widget)
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (!bus.isConnected() || !iface)
         return;
-    // Qt 6.4's bridge tells a screen reader that a widget shown or hidden is
-    // showing or not, and nothing more: not that it is visible or not, nor
-    // that everything inside it now shows or hides with it. A screen reader
-    // keeps the states it has once read until it hears of a change, so
-    // without these a screen shown again read as not visible, with nothing on
-    // it, and a hidden one went on being read.
+    // Qt 6.4's bridge tells a screen reader that a widget shown or hidden,
+    // and everything inside it, is showing or not, and never that it is
+    // visible or not (a plain Qt program with two windows shows the same). A
+    // screen reader keeps the states it has once read until it hears of a
+    // change, so without these a screen shown again read as not visible,
+    // with nothing on it, and a hidden one went on being read.
     const bool shown = widget->isVisible();
-    sendStateChange(bus, iface, QStringLiteral("visible"), shown);
-    std::vector<QAccessibleInterface *> inside;
+    std::vector<QAccessibleInterface *> inside{iface};
     descendantsShownWith(iface, inside);
-    for (QAccessibleInterface *child : inside) {
-        sendStateChange(bus, child, QStringLiteral("showing"), shown);
-        sendStateChange(bus, child, QStringLiteral("visible"), shown);
-    }
+    for (QAccessibleInterface *each : inside)
+        sendStateChange(bus, each, QStringLiteral("visible"), shown);
 }
 
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after)

@@ -94,6 +94,7 @@ class ButtonWatch:
 
 class ScreenReader(session.Helpers):
     prefix = "dulbet-orca-"
+    started = 0  # Orcas started by this process, to name their debug logs
 
     def __init__(self, env, language=None, rate=SPEECH_RATE):
         super().__init__(env)
@@ -167,7 +168,8 @@ class ScreenReader(session.Helpers):
                    XDG_RUNTIME_DIR=self._path(), PYTHONDONTWRITEBYTECODE="1")
         argv = ["orca", "--replace", "-u", prefs]
         if os.environ.get("DULBET_ORCA_DEBUG"):
-            argv += ["--debug-file", os.environ["DULBET_ORCA_DEBUG"]]
+            ScreenReader.started += 1
+            argv += ["--debug-file", "%s.%d" % (os.environ["DULBET_ORCA_DEBUG"], ScreenReader.started)]
         proc = self._spawn("orca", argv, session.speaking(env, self.language))
         self.orca = proc
 
@@ -242,24 +244,36 @@ class ScreenReader(session.Helpers):
         finally:
             self.desk.x.keys([(c, False) for c in reversed(codes)])
 
-    def key(self, combo):
-        """A key stroke once Orca is quiet, and all that Orca says to it."""
-        self.wait_quiet()
-        mark = self.mark()
-        try:
-            self.hold(combo, lambda: self.said(mark), "Orca to answer %s" % combo)
-        except TimeoutError as e:
-            raise AssertionError(str(e)) from None
-        self.wait_quiet()
-        return self.heard(mark)
+    def key(self, combo, tries=3):
+        """A key stroke once Orca is quiet, and all that Orca says to it. Where
+        all it said was cut short (Orca stops talking when the registry reports
+        a click of its own late), the learner presses the key again."""
+        for _ in range(tries):
+            self.wait_quiet()
+            mark = self.mark()
+            try:
+                self.hold(combo, lambda: self.said(mark), "Orca to answer %s" % combo)
+            except TimeoutError as e:
+                raise AssertionError("%s; before that, Orca said:\n%s"
+                                     % (e, self.transcript(max(0, mark - 12)))) from None
+            self.wait_quiet()
+            if self.heard(mark):
+                return self.heard(mark)
+        raise AssertionError("Orca's answers to %s were cut short each time:\n%s" % (combo, self.transcript(mark)))
 
     def find(self, item, limit=60):
-        """Flat review from the top left of the window, item by item, until the
-        review cursor is on `item`; returns the words heard on the way.
+        """A fresh flat review from the top left of the window, item by item,
+        until the review cursor is on `item`; returns the words heard on the way.
 
-        Orca reads the whole first line on going to the top; then each key
-        reads one item: a picture whole, a button or a line of text a word at
-        a time."""
+        Orca 43 reviews a snapshot of the window, taken when the review began,
+        and begins anew only when the focus moves. A screen that Orca went to by
+        itself (when the registry reports its click late) is reviewed as the
+        screen before it was, and one where an answer changed things as it was
+        before the answer; so the learner begins each search with a fresh review
+        (refresh). Orca reads the whole first line on going to the top; then
+        each key reads one item: a picture whole, a button or a line of text a
+        word at a time."""
+        self.refresh()
         self.key(REVIEW_HOME)
         words = self.key(CURRENT_ITEM)[-1].split()
         target = item.split()
@@ -270,8 +284,8 @@ class ScreenReader(session.Helpers):
         return words
 
     def refresh(self):
-        """Leaves flat review, or enters it anew: either way the next review
-        reads the window as it is now, not as it was when the review began."""
+        """Leaves flat review, or enters it anew: either way what is reviewed
+        next is the window as it is now."""
         return self.key(REVIEW_TOGGLE)
 
     def click(self):

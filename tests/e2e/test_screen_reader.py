@@ -18,6 +18,8 @@ from lesson_model import EXERCISES, MODEL, PIECE, SPOKEN, START, TEXT
 from screen_reader import ScreenReader
 
 bus = None
+# Where the focus goes to a text box: the title, the vocabulary and the questions.
+TEXT_BOX_SCREENS = [1] + list(range(3, 12)) + [14, 15]
 
 
 def setUpModule():
@@ -51,11 +53,14 @@ class BlindLearner:
     def fail(self, why):
         self.test.fail("%s\nthe program said:\n%s" % (why, self.app.output()))
 
-    def arrive(self, screen, step, mark):
+    def arrive(self, screen, step, mark, text=None):
         """Orca says, by itself and in this order, the window, its step and every
-        line of its text, and none of it is cut short."""
-        text = TEXT[screen]
-        want = [self.w_window(), step] + ([text] if text else [])
+        line of its text (`text`, or what the screen says at first), all of it
+        whole; then, on a screen with a text box, the line of the text box where
+        the caret stands: the focus is there."""
+        text = TEXT[screen] if text is None else text
+        focus = [text.split()[0]] if screen in TEXT_BOX_SCREENS else []
+        want = [self.w_window(), step] + ([text] if text else []) + focus
 
         def announced(said):
             whole = spoken(said)
@@ -64,6 +69,7 @@ class BlindLearner:
                 at = whole.find(part, at)
                 if at < 0:
                     return False
+                at += len(part)
             return True
 
         return self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
@@ -77,9 +83,9 @@ class BlindLearner:
         self.orca.find(item)
         return self.orca.click()
 
-    def go(self, sign, screen, step):
+    def go(self, sign, screen, step, text=None):
         mark = self.press(self.w[sign])
-        return self.arrive(screen, step, mark)
+        return self.arrive(screen, step, mark, text)
 
 
 def press_elsewhere(desk, until, what):
@@ -153,14 +159,14 @@ class ScreenReaderWalkTest(unittest.TestCase):
             orca.wait_heard(lambda said: all(p in spoken(said) for p in want), mark, "the verdict on %s" % (w[kind] % n))
             if kind == "sentence":
                 self.assertEqual(built == MODEL[screen], verdict == "right", built)
-            # What appeared with it is found by flat review, from afresh.
-            orca.refresh()
+            # What appeared with it is found by a fresh flat review.
             items = orca.find(w["back"])
             self.assertIn(w[verdict], spoken(items))
         self.assertEqual(screen, 18)
-        # The last screen has no way on.
+        # The last screen has no way on; back, sentence 2 says the sentence built there.
         items = orca.find(w["back"])
         self.assertNotIn(w["forward"], spoken(items))
+        lrn.go("back", 17, w["sentence"] % 2, MODEL[17])
         lrn.app.stop()
 
 
