@@ -9,7 +9,7 @@
 speech-dispatcher runs with one output module of ours (speech_module.py),
 which writes each utterance down instead of saying it aloud, taking as long
 as a brisk voice would; Orca runs with settings of its own in a folder of its
-own (as installed: the desktop keyboard layout, key echo on). The learner
+own (as installed, the desktop keyboard layout, but key echo off). The learner
 drives Orca with its keys alone, as XTEST key strokes, and listens before
 pressing the next one. Both programs live and die with the ScreenReader.
 """
@@ -31,7 +31,11 @@ START_DEADLINE = 60.0  # Orca loads a great deal of Python
 # slow enough that Orca is done with what it was doing by the time a word is
 # said, and that its interruptions cut words short as they would a real voice's.
 SPEECH_RATE = 80
+# Orca's double-press interval (settings.doubleClickTimeout), padded for the
+# time a key stroke takes to reach it.
+ORCA_DOUBLE_PRESS = 0.6
 # Orca's command keys on the desktop layout (NumLock off).
+DOUBLE_PRESS_KEYS = {"KP_Begin", "KP_Up", "KP_Down", "KP_Add", "KP_Enter"}  # pressed twice: another command
 REVIEW_HOME = "KP_Insert+KP_Home"  # to the top left of the window
 CURRENT_ITEM = "KP_Begin"
 NEXT_ITEM = "KP_Right"
@@ -103,6 +107,7 @@ class ScreenReader(session.Helpers):
         self.desk = x11.Desktop(env)
         self._buttons = None
         self._last_click = (0.0, None)  # when and where Orca last clicked
+        self._last_key = (0.0, None)    # when and which key combination the learner last pressed
 
     # -- starting and stopping ------------------------------------------
 
@@ -163,6 +168,14 @@ class ScreenReader(session.Helpers):
     def _start_orca(self):
         prefs = self._path("orca")
         os.makedirs(prefs)
+        # Orca as installed, but for key echo, which many who use it turn off:
+        # it says each command key's name ("slash") in a breath of its own
+        # before the command's words, and the learner could not tell when Orca
+        # is done answering a key.
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
+            json.dump({"general": {"enableKeyEcho": False}, "pronunciations": {}, "keybindings": {},
+                       "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
+                                                "keybindings": {}}}}, f)
         env = dict(self.env, SPEECHD_ADDRESS=self.speechd_address, HOME=self._path(),
                    XDG_CONFIG_HOME=self._path("config"), XDG_DATA_HOME=self._path("data"),
                    XDG_RUNTIME_DIR=self._path(), PYTHONDONTWRITEBYTECODE="1")
@@ -238,7 +251,14 @@ class ScreenReader(session.Helpers):
         (moving or clicking the pointer, which it asks of the same registry)
         stalls both, and the program then takes the key as typed."""
         codes = [self.desk.x.keycode(name) for name in combo.split("+")]
+        # Orca takes a key pressed again within its interval for a double press
+        # (KP_Begin twice spells the item): such a key is held back until the
+        # interval has passed.
+        last_time, last_combo = self._last_key
+        if last_combo == combo and combo in DOUBLE_PRESS_KEYS:
+            time.sleep(max(0.0, last_time + ORCA_DOUBLE_PRESS - time.monotonic()))
         self.desk.x.keys([(c, True) for c in codes])
+        self._last_key = (time.monotonic(), combo)
         try:
             return session.wait_until(until, x11.DEADLINE, what)
         finally:
