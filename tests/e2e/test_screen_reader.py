@@ -6,6 +6,9 @@ through Orca's keys: flat review to find an item, Orca's own pointer routing
 and left click to press it. Every expectation here is about what Orca says.
 """
 
+import os
+import signal
+import time
 import unittest
 
 from Xlib import X
@@ -15,7 +18,7 @@ import learner
 import session
 import x11
 from lesson_model import EXERCISES, MODEL, PIECE, SPOKEN, START, TEXT
-from screen_reader import ScreenReader
+from screen_reader import NEXT_ITEM, ScreenReader
 
 bus = None
 # Where the focus goes to a text box: the title, the vocabulary and the questions.
@@ -88,6 +91,25 @@ class BlindLearner:
         return self.arrive(screen, step, mark, text)
 
 
+def caret_of_text_box(pid):
+    """The caret offset of the showing text box of process pid, read through AT-SPI."""
+    Atspi = a11y.atspi(bus)
+    desktop = Atspi.get_desktop(0)
+    app = next(desktop.get_child_at_index(i) for i in range(desktop.get_child_count())
+               if desktop.get_child_at_index(i).get_process_id() == pid)
+
+    def boxes(acc):
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            states = child.get_state_set()
+            if child.get_role_name() == "text" and states.contains(Atspi.StateType.SHOWING) \
+                    and states.contains(Atspi.StateType.EDITABLE):
+                yield child
+            yield from boxes(child)
+
+    return Atspi.Text.get_caret_offset(next(boxes(app)))
+
+
 def press_elsewhere(desk, until, what):
     """Holds the pointer button down on a small window of the test's own, which
     no window manager manages and nothing takes the focus from, until until()."""
@@ -132,6 +154,23 @@ class ScreenReaderWalkTest(unittest.TestCase):
         orca.desk.wait(lambda: any(w["quiz"] % 1 in t for t in orca.said(mark)), "Orca to begin the verdict")
         press_elsewhere(orca.desk, lambda: orca.cut(mark), "Orca to stop talking")
         orca.wait_heard(lambda said: w["right"] in spoken(said), mark, "the verdict said whole")
+
+    def test_a_key_the_screen_reader_answers_late_is_still_its_own(self):
+        """On a busy machine Orca answers later than Qt 6.4's bridge waits (100 ms):
+        its command key must not reach the text box as well."""
+        lrn = BlindLearner(self, None)
+        orca = lrn.orca
+        caret = caret_of_text_box(lrn.app.pid)
+        orca.refresh()
+        mark = orca.mark()
+        os.kill(orca.orca.pid, signal.SIGSTOP)
+        try:
+            orca.desk.key(NEXT_ITEM)  # the right arrow to the text box, were it delivered
+            time.sleep(0.5)           # Orca busy for half a second: the scene, not a wait for an effect
+        finally:
+            os.kill(orca.orca.pid, signal.SIGCONT)
+        orca.wait_heard(lambda said: said, mark, "Orca to answer the key at last")
+        self.assertEqual(caret_of_text_box(lrn.app.pid), caret, "the key reached the text box too")
 
     def walk(self, language):
         lrn = BlindLearner(self, language)
