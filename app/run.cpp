@@ -11,6 +11,7 @@
 #include "app/failure.h"
 #include "app/run.h"
 #include "framework/core/lesson.h"
+#include "framework/qt/key_relay.h"
 #include "framework/qt/language.h"
 #include "framework/qt/look.h"
 #include "framework/qt/platform.h"
@@ -89,7 +90,7 @@ int runLesson(int argc, char **argv, const SoundSystemFactory &makeSounds)
     // that makes the window native; its owner's children stay drawn by Qt on
     // the owner's own surface instead of each becoming an X window.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    QApplication app(argc, argv);
+    KeyRelayApplication app(argc, argv);
     language.install();
     QApplication::setApplicationName(QStringLiteral("dulbet"));
     QApplication::setApplicationVersion(QStringLiteral(DULBET_VERSION));

@@ -193,7 +193,7 @@ def one_run(program, env, desk, clicks, clip, latency_ms):
                 clicked = time.perf_counter()
 
                 def click():
-                    desk.x.buttons(1, True, False)  # returns once the server has taken both
+                    desk.input.buttons(1, True, False)  # returns once the server has taken both
                     return time.perf_counter()
 
                 ms, span = hear(mon, env, click)

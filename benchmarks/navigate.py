@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """From a click on ">" or "<" to the next screen painted, under each window manager.
 
-For each manager a private Xvfb desktop runs it (the end-to-end harness), and
-dulbet is started there several times. In each start the learner clicks ">"
+For each manager a private Xvfb desktop runs it (the end-to-end harness), or
+for gnome-wayland GNOME's Wayland session (Mutter's compositor, the program on
+its XWayland), and dulbet is started there several times. In each start the learner clicks ">"
 from the title screen to screen 11, every screen there shown for the first
 time, then "<" back to screen 03, every screen there shown again. A click is
-real input (XTEST, as in the end-to-end tests) on the button of the screen
-being left; it counts until the next screen's client area, read back from the
+real input (XTEST, as in the end-to-end tests; in GNOME's session, through
+Mutter's remote desktop interface, so that the compositor's part counts too)
+on the button of the screen being left; it counts until the next screen's client area, read back from the
 X server, shows that screen's picture and the second line of its text exactly
 as they look once settled.
 
@@ -24,11 +26,11 @@ Prints for each manager the median, min and max of first shows and of shows
 again and the ratio of the medians, with the load average, as text and as a
 Markdown table. Prints figures; asserts nothing.
 
-    python3 benchmarks/navigate.py [--starts 3] [--build build] [--wm kwin,mutter,openbox,xfwm4,metacity]
+    python3 benchmarks/navigate.py [--starts 3] [--build build]
+        [--wm kwin,mutter,openbox,xfwm4,metacity,gnome-wayland]
 """
 import argparse
 import os
-import statistics
 import sys
 import time
 
@@ -38,9 +40,9 @@ import facts  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, PICTURES, ROLES, TEXT_BOXES, VOCABULARY  # noqa: E402
-from process import wait_quiet  # noqa: E402
+from process import spread, wait_quiet  # noqa: E402
 
-MANAGERS = ("kwin", "mutter", "openbox", "xfwm4", "metacity")
+MANAGERS = ("kwin", "mutter", "openbox", "xfwm4", "metacity", "gnome-wayland")
 # The walk goes forward over the vocabulary screens, every one with a picture, and back.
 FIRST, LAST = VOCABULARY[0], VOCABULARY[-1]
 DEADLINE = 20.0  # seconds for any one step
@@ -94,7 +96,7 @@ def click(desk, win, rect, side):
     x, y, w, h = rect
     desk.pointer_to(win, x + 10 if side else x + w - 11, y + h // 2)
     t0 = time.perf_counter()
-    desk.x.buttons(1, True, False)
+    desk.input.buttons(1, True, False)
     return t0
 
 
@@ -157,11 +159,6 @@ def measure(desk, binary, env, refs, starts):
     return first, again
 
 
-def spread(values):
-    ms = [v * 1000 for v in values]
-    return statistics.median(ms), min(ms), max(ms)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--starts", type=int, default=3)
@@ -170,7 +167,7 @@ def main():
     a = ap.parse_args()
     binary = os.path.abspath(os.environ.get("DULBET") or os.path.join(a.build, facts.PROGRAM))
 
-    print("%d starts under each manager, Xvfb, from a click to the next screen's picture read back:"
+    print("%d starts under each manager, from a click to the next screen's picture read back:"
           % a.starts, flush=True)
     rows = []
     for wm in a.wm.split(","):
@@ -181,7 +178,7 @@ def main():
             first, again = measure(desk, binary, s.env, refs, a.starts)
         rows.append((wm, spread(first), spread(again), len(first), len(again), load, os.getloadavg()[0]))
         f, g = rows[-1][1], rows[-1][2]
-        print("%-9s first show %5.1f ms (min %5.1f, max %5.1f, %d) | shown again %5.1f ms "
+        print("%-13s first show %5.1f ms (min %5.1f, max %5.1f, %d) | shown again %5.1f ms "
               "(min %5.1f, max %5.1f, %d) | ratio %.2fx | load %.2f -> %.2f"
               % (wm, f[0], f[1], f[2], len(first), g[0], g[1], g[2], len(again), f[0] / g[0],
                  rows[-1][5], rows[-1][6]), flush=True)

@@ -1,6 +1,14 @@
-"""What the benchmarks read of a running process from /proc. Standard library only."""
+"""What the benchmarks read of a running process from /proc, and how they sum up
+what they measured. Standard library only."""
 import os
+import statistics
 import time
+
+
+def spread(values):
+    """(median, min, max) of times in seconds, in milliseconds."""
+    ms = [v * 1000 for v in values]
+    return statistics.median(ms), min(ms), max(ms)
 
 
 def status_field(pid, field):

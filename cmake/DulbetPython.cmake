@@ -6,7 +6,8 @@
 # gir1.2-atspi-2.0), which may not be the first python3 on PATH.
 #
 # DULBET_E2E_PYTHON (the end-to-end tests) and DULBET_GI_PYTHON (the
-# accessibility test, which drives the harness too) are each the first python3
+# accessibility test, which drives the harness too, and the tests in GNOME's
+# Wayland session, whose input goes through Mutter over D-Bus) are each the first python3
 # on the search path (PATH, then the system's folders) that imports what it
 # needs. A cached or given one is checked again and searched anew if it fails.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -39,6 +40,6 @@ dulbet_find_python(DULBET_E2E_PYTHON "${harness_imports}"
                    "A Python that imports python-xlib and Pillow (the end-to-end tests)")
 dulbet_find_python(DULBET_GI_PYTHON
                    "${harness_imports}; import gi; gi.require_version('Atspi', '2.0'); from gi.repository import Atspi"
-                   "A Python that imports python-xlib, Pillow and gi with Atspi (the accessibility test)")
+                   "A Python that imports python-xlib, Pillow and gi with Atspi (the accessibility test, GNOME's session)")
 message(STATUS "Python for the tests: ${Python3_EXECUTABLE}; for the end-to-end tests: ${DULBET_E2E_PYTHON}; "
                "for the accessibility test: ${DULBET_GI_PYTHON}")

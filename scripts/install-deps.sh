@@ -29,15 +29,23 @@ packages=(
   linux-perf strace valgrind binutils
   # the accessibility test: a session bus, the AT-SPI bus and registry, Atspi from Python
   libglib2.0-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
+  # the screen reader test: Orca, speaking through speech-dispatcher (into an
+  # output module of the test's own)
+  orca speech-dispatcher
   # the window managers that placement is tested under (openbox is the default)
   xfwm4 mutter metacity kwin-x11 kwin-style-breeze dbus-daemon
+  # GNOME's Wayland session: Mutter's compositor with XWayland, GNOME's settings
+  # daemon for X11 programs (gsd-xsettings), Mutter's settings through GSettings
+  # and dconf; its sound is PipeWire (above)
+  xwayland gnome-settings-daemon dconf-gsettings-backend dconf-service
   # the decoding fuzz test (left out where clang is missing)
   clang-14 libfuzzer-14-dev
   # the Debian package and its checks (built twice and compared); the Wayland session test
   file lintian appstream desktop-file-utils diffoscope-minimal
   weston xwayland qt6-wayland
-  # rebuilding the pictures and the recordings
-  librsvg2-bin imagemagick espeak-ng ffmpeg sox
+  # rebuilding the pictures and the recordings; the screenshots' screen cast
+  # of GNOME's monitor
+  librsvg2-bin imagemagick espeak-ng ffmpeg sox gstreamer1.0-pipewire gstreamer1.0-tools
 )
 
 missing=()

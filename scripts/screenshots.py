@@ -7,19 +7,28 @@ Starts a private desktop (Xvfb, openbox, PulseAudio) through the end-to-end harn
 tests/e2e and writes screen-01.png ... screen-18.png (the client area of each screen).
 The quizzes and exercises are shown answered, with the thumbs-up badge. Then the title
 screen and the first vocabulary screen once more on a display with two device pixels per
-pixel (QT_SCALE_FACTOR=2): screen-01@2x.png and screen-03@2x.png.
+pixel (QT_SCALE_FACTOR=2): screen-01@2x.png and screen-03@2x.png. Last, screen 03 on
+a doubled screen in GNOME's Wayland session, as Mutter puts it on its monitor (a
+screen cast): gnome-scale-2.png, on the left as GNOME runs X11 programs by
+default, on the right with Mutter's scale-monitor-framebuffer.
 """
 
 import argparse
+import io
 import os
 import sys
+
+import PIL.Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+import compositor  # noqa: E402
 import learner  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
+
+GAP = 16  # pixels between the two halves of the GNOME picture
 
 
 class _Errors:
@@ -33,6 +42,11 @@ class _Errors:
 
     def fail(self, message):
         raise RuntimeError(message)
+
+    def clean_up(self):
+        while self.cleanups:
+            fn, args = self.cleanups.pop()
+            fn(*args)
 
 
 def main(argv=None):
@@ -82,9 +96,43 @@ def main(argv=None):
             sharp.desk.close(sharp.win("zbfm01"))
             sharp.app.wait()
         finally:
-            for fn, fargs in reversed(errors.cleanups):
-                fn(*fargs)
+            errors.clean_up()
+    try:
+        path = os.path.join(args.out, "gnome-scale-2.png")
+        gnome_doubled(errors, os.path.abspath(args.binary)).save(path, "PNG")
+        print(path)
+    finally:
+        errors.clean_up()
     return 0
+
+
+def gnome_doubled(errors, binary):
+    """Screen 03 with its frame on a monitor at scale 2 in GNOME's Wayland session, cut from
+    Mutter's screen cast of the monitor: as by default (XWayland in the monitor's pixels,
+    the lesson told to draw at twice the size) beside scale-monitor-framebuffer (Mutter
+    enlarges the lesson's window)."""
+    halves = []
+    for framebuffer in (False, True):
+        ratio = 1 if framebuffer else 2  # XWayland's pixels to one of the lesson's
+        with session.Session(wm=session.GNOME_WAYLAND, audio="pipewire", scale=2,
+                             scaled_framebuffer=framebuffer) as desktop:
+            lr = learner.Learner(errors, x11.Desktop(desktop.env), argv=[binary])
+            cx, cy = learner.centre(learner.NAV["zbfm01"][1])
+            lr.desk.click(lr.win("zbfm01"), cx * ratio, cy * ratio)
+            win = lr.win("zbfm03")
+            lr.wait(lambda: lr.desk.active_window() == win and lr.desk.frame_extents(win), "screen 03 framed")
+            lr.shot("zbfm03", learner.painted, "screen 03 painted")
+            # The monitor's pixels are twice the desktop's, XWayland's `ratio` times.
+            x, y, w, h = (v * 2 // ratio for v in lr.desk.frame_geometry(win))
+            with PIL.Image.open(io.BytesIO(compositor.monitor_picture(desktop.env))) as monitor:
+                halves.append(monitor.convert("RGB").crop((x, y, x + w, y + h)))
+            lr.desk.close(lr.win("zbfm01"))
+            lr.app.wait()
+    both = PIL.Image.new("RGB", (sum(h.width for h in halves) + GAP, max(h.height for h in halves)),
+                         (255, 255, 255))
+    both.paste(halves[0], (0, 0))
+    both.paste(halves[1], (halves[0].width + GAP, 0))
+    return both
 
 
 if __name__ == "__main__":

@@ -161,29 +161,29 @@ struct Reading {
 };
 
 const Reading readings[] = {
-    {1, nullptr, QAccessible::Window, "Esperanto", "title", false},
+    {1, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, title. movrika dulbet", false},
     {1, "zbim0101", QAccessible::Graphic, "a green star", "", false},
     {1, "zbpn0101", QAccessible::Button, "forward", "", true},
-    {3, nullptr, QAccessible::Window, "Esperanto", "vocabulary 1 of 9", false},
+    {3, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, vocabulary 1 of 9. Leono estas besto", false},
     {3, "zbim0302", QAccessible::Button, "listen to the word", "", true},
     {3, "zbim0301", QAccessible::Graphic, "a lion", "", false},
     {3, "zbpn0302", QAccessible::Button, "back", "", true},
-    {11, nullptr, QAccessible::Window, "Esperanto", "vocabulary 9 of 9", false},
+    {11, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, vocabulary 9 of 9. Testudo estas malrapida besto", false},
     {11, "zbim1101", QAccessible::Graphic, "a tortoise", "", false},
-    {12, nullptr, QAccessible::Window, "Esperanto", "picture quiz 1 of 2", false},
+    {12, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, picture quiz 1 of 2", false},
     {12, "zbim1201", QAccessible::Graphic, "a lion", "", false},
     {12, "zbpn1202", QAccessible::Button, "leono", "", true},
-    {12, "zbim1202", QAccessible::Graphic, "right", "", false},
-    {12, "zbim1203", QAccessible::Graphic, "wrong", "", false},
-    {15, nullptr, QAccessible::Window, "Esperanto", "question 2 of 2", false},
+    {12, "zbim1202", QAccessible::Notification, "right", "", false},
+    {12, "zbim1203", QAccessible::Notification, "wrong", "", false},
+    {15, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, question 2 of 2. \u0108u muso estas malgranda besto?", false},
     {15, "zbmm1501", QAccessible::EditableText, "", "", false},
     {15, "zbpn1501", QAccessible::Button, "jes", "", true},
     {15, "zbpn1551", QAccessible::Button, "forward", "", false}, // hidden until answered
-    {16, nullptr, QAccessible::Window, "Esperanto", "sentence 1 of 3", false},
+    {16, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, sentence 1 of 3. Leopardo est............", false},
     {16, "zbpn1601", QAccessible::Button, "-as", "", true},
     {16, "zbpn1604", QAccessible::Button, "check", "", true},
     {16, "zbla1601", QAccessible::StaticText, "Leopardo est............", "", false},
-    {18, nullptr, QAccessible::Window, "Esperanto", "sentence 3 of 3", false},
+    {18, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, sentence 3 of 3. Elefanto ne est.............", false},
     {18, "zbpn1805", QAccessible::Button, "grand-", "", true},
 };
 
@@ -293,11 +293,33 @@ TEST_F(AccessibleTest, TheSentenceLabelReadsEachPieceAndTheVerdict)
         ASSERT_TRUE(press(17, piece));
     EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Name), "Muso estas besto");
     EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "");
+    // The answers control the labels, and nothing else does.
+    auto relatedNames = [this](const char *name, QAccessible::Relation relation) {
+        std::vector<std::string> names;
+        for (const auto &[other, how] : iface(17, name)->relations(relation))
+            names.push_back(other->object()->objectName().toStdString());
+        return names;
+    };
+    EXPECT_EQ(relatedNames("zbla1701", QAccessible::Controlled),
+              (std::vector<std::string>{"zbpn1701", "zbpn1702", "zbpn1703", "zbpn1709", "zbpn1704", "zbpn1705",
+                                        "zbpn1706"}));
+    EXPECT_EQ(relatedNames("zbpn1705", QAccessible::Controller), (std::vector<std::string>{"zbla1701", "zbla1702"}));
+    EXPECT_TRUE(relatedNames("zbpn1751", QAccessible::Controller).empty());
+    // The screen says the sentence as it stands.
+    EXPECT_EQ(iface(17, nullptr)->text(QAccessible::Description), "Esperanto, sentence 2 of 3. Muso estas besto");
     ASSERT_TRUE(press(17, "zbpn1709"));
     EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "wrong");
     // The model sentence shows with a wrong verdict; it is no verdict itself.
     EXPECT_FALSE(iface(17, "zbla1702")->state().invisible);
     EXPECT_EQ(iface(17, "zbla1702")->text(QAccessible::Description), "");
+    // The badge that appeared says the verdict and the answer it shows, and the
+    // screen now says the model sentence too.
+    QAccessibleInterface *badge = iface(17, "zbim1703");
+    EXPECT_EQ(badge->role(), QAccessible::Notification);
+    EXPECT_EQ(badge->text(QAccessible::Name), "wrong");
+    EXPECT_EQ(badge->text(QAccessible::Description), "Muso estas malgranda besto");
+    EXPECT_EQ(iface(17, nullptr)->text(QAccessible::Description),
+              "Esperanto, sentence 2 of 3. Muso estas besto. Muso estas malgranda besto");
 }
 
 } // namespace

@@ -10,19 +10,26 @@ namespace {
 struct Sign {
     std::string_view caption;
     Text meaning;
+    bool navigates; // goes to another screen
 };
 constexpr Sign signs[] = {
-    {"<", DULBET_TRANSLATE_NOOP("Accessible", "back")},
-    {">", DULBET_TRANSLATE_NOOP("Accessible", "forward")},
-    {".", DULBET_TRANSLATE_NOOP("Accessible", "check")},
+    {"<", DULBET_TRANSLATE_NOOP("Accessible", "back"), true},
+    {">", DULBET_TRANSLATE_NOOP("Accessible", "forward"), true},
+    {".", DULBET_TRANSLATE_NOOP("Accessible", "check"), false},
 };
 
-Text signMeaning(std::string_view caption)
+const Sign *signOf(std::string_view caption)
 {
     for (const auto &sign : signs)
         if (sign.caption == caption)
-            return sign.meaning;
-    return {};
+            return &sign;
+    return nullptr;
+}
+
+Text signMeaning(std::string_view caption)
+{
+    const Sign *sign = signOf(caption);
+    return sign ? sign->meaning : Text{};
 }
 
 } // namespace
@@ -64,6 +71,12 @@ bool Element::isEsperanto() const
         break;
     }
     return false;
+}
+
+bool Element::answers() const
+{
+    const Sign *sign = signOf(text_);
+    return kind() == Kind::Panel && hasAction() && !(sign && sign->navigates);
 }
 
 void Element::setCaption(std::string text, Size size)

@@ -83,6 +83,16 @@ public:
     // the sentence label, there from the start (the model sentence only
     // appears with a wrong verdict).
     bool tellsVerdict() const { return kind() == Kind::Label && layout_.visible; }
+    // Whether a click on it is (part of) the learner's answer: an answer, a
+    // word piece, the check button; the labels of its screen show what the
+    // answers make of them.
+    bool answers() const;
+    // Whether it appears with the verdict to show the answer: the model
+    // sentence, the revealed name on a quiz.
+    bool showsAnswer() const
+    {
+        return (kind() == Kind::Label || (kind() == Kind::Panel && !hasAction())) && !layout_.visible;
+    }
 
     // The changes, for its screen alone (which holds the one non-const copy).
     void setVisible(bool visible) { visible_ = visible; }

@@ -107,6 +107,15 @@ std::vector<Text> Screen::verdict() const
     return said;
 }
 
+std::vector<std::string> Screen::answerShown() const
+{
+    std::vector<std::string> shown;
+    for (const auto &e : elements_)
+        if (e.showsAnswer() && e.isVisible())
+            shown.push_back(e.text());
+    return shown;
+}
+
 void Screen::click(std::string_view name)
 {
     Element &e = changeable(name);

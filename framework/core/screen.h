@@ -75,6 +75,9 @@ public:
     // What the badges shown say, in creation order: empty until an answer is
     // judged.
     std::vector<Text> verdict() const;
+    // The answer shown with the verdict, in creation order: the right name
+    // on a quiz, the model sentence after a wrong sentence; empty before.
+    std::vector<std::string> answerShown() const;
     // The element that holds the keyboard focus once the screen is active.
     const Element *focusElement() const { return focus_; }
 

@@ -2,11 +2,19 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFontMetrics>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "framework/core/screen.h"
 #include "framework/qt/elements.h"
@@ -42,6 +50,21 @@ const Element *elementOf(const QWidget *w)
         if (e.name() == name)
             return &e;
     return nullptr;
+}
+
+// The widgets of the elements on w's screen that pass the test.
+template <class Test> QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+related(const QWidget *w, QAccessible::Relation relation, Test test)
+{
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> found;
+    auto *window = dynamic_cast<const ScreenWindow *>(w->window());
+    if (!window)
+        return found;
+    for (const auto &e : window->screen().elements())
+        if (QWidget *other = window->widgetFor(e); other && test(e))
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(other))
+                found.append({iface, relation});
+    return found;
 }
 
 // Text attributes are how AT-SPI tells a screen reader the language of a run
@@ -160,6 +183,14 @@ public:
         }
         return Pressable::interface_cast(t);
     }
+    // An answer changes what the labels of its screen show.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        const Element *self = elementOf(panel_);
+        if (!(match & QAccessible::Controller) || !self || !self->answers())
+            return {};
+        return related(panel_, QAccessible::Controller, [](const Element &e) { return e.kind() == Kind::Label; });
+    }
     using EsperantoText::text;
 
 protected:
@@ -171,17 +202,32 @@ private:
 };
 
 // A picture is an image named by what it shows; the speaker, the one picture
-// that answers a click, is a button.
+// that answers a click, is a button. A badge is a notification: it appears
+// with the verdict, which is its name, and a screen reader says it as it
+// appears, with the answer shown beside it (the right name, the model
+// sentence) for its description.
 class PictureAccessible : public Pressable, public QAccessibleImageInterface {
 public:
     explicit PictureAccessible(PictureBox *box) : Pressable(box, QAccessible::Graphic), box_(box) {}
 
-    QAccessible::Role role() const override { return isButton() ? QAccessible::Button : QAccessible::Graphic; }
+    QAccessible::Role role() const override
+    {
+        if (isBadge())
+            return QAccessible::Notification;
+        return isButton() ? QAccessible::Button : QAccessible::Graphic;
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
             const Element *e = elementOf(box_);
             return e ? translated(e->meaning()) : QString();
+        }
+        if (t == QAccessible::Description && isBadge()) {
+            auto *window = dynamic_cast<const ScreenWindow *>(box_->window());
+            QStringList shown;
+            for (const auto &answer : window->screen().answerShown())
+                shown << QString::fromStdString(answer).simplified();
+            return shown.join(QStringLiteral(". "));
         }
         return Pressable::text(t);
     }
@@ -208,6 +254,11 @@ private:
         const Element *e = elementOf(box_);
         return e && e->hasAction();
     }
+    bool isBadge() const
+    {
+        const Element *e = elementOf(box_);
+        return e && e->isBadge();
+    }
     const PictureBox *box_; // the widget itself
 };
 
@@ -232,6 +283,16 @@ public:
         if (t == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
         return QAccessibleWidget::interface_cast(t);
+    }
+    // What a label shows is the answers' doing: the sentence the pieces
+    // build, the model sentence the check brings. (A screen reader also
+    // takes a label that nothing relates to for a line of a dialog's own,
+    // and reads those in place of the dialog's description.)
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        if (!(match & QAccessible::Controlled))
+            return {};
+        return related(label_, QAccessible::Controlled, [](const Element &e) { return e.answers(); });
     }
     using EsperantoText::text;
 
@@ -352,18 +413,34 @@ private:
     }
 };
 
-// A screen's window keeps its caption as its name; its description says which
-// step of the lesson it is.
+// A screen's window is a dialog (every screen but the title is owned by the
+// title screen) that keeps its caption as its name. Its description is what
+// a listener hears on coming to it: the lesson's name, which step of the
+// lesson it is and every line of text it shows ("Esperanto, vocabulary 1 of
+// 9. Leono estas besto"). A screen reader reads a dialog's description when
+// it opens, whether it goes there first or straight to the text box inside;
+// where it has moved there by itself and says no more than the description,
+// the description alone still tells where the learner is.
 class ScreenAccessible : public QAccessibleWidget {
 public:
-    explicit ScreenAccessible(ScreenWindow *window) : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit ScreenAccessible(ScreenWindow *window) : QAccessibleWidget(window, QAccessible::Dialog) {}
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Description) {
-            auto *window = dynamic_cast<const ScreenWindow *>(widget());
-            return window ? translated(window->screen().step().name()) : QString();
+        auto *window = dynamic_cast<const ScreenWindow *>(widget());
+        if (t != QAccessible::Description || !window)
+            return QAccessibleWidget::text(t);
+        QStringList said{window->windowTitle() + QStringLiteral(", ") + translated(window->screen().step().name())};
+        for (const auto &e : window->screen().elements()) {
+            const QWidget *w = window->widgetFor(e);
+            if (!w || w->isHidden())
+                continue;
+            if (auto *box = dynamic_cast<const TextBox *>(w))
+                said << box->toPlainText().simplified();
+            else if (auto *label = dynamic_cast<const TextLabel *>(w))
+                said << label->caption().simplified();
         }
-        return QAccessibleWidget::text(t);
+        said.removeAll(QString());
+        return said.join(QStringLiteral(". "));
     }
 };
 
@@ -384,13 +461,173 @@ QAccessibleInterface *lessonInterface(const QString &, QObject *object)
     return nullptr;
 }
 
+// An object as AT-SPI names it: the bus connection that serves it and its path there.
+struct AtspiReference {
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &out, const AtspiReference &r)
+{
+    out.beginStructure();
+    out << r.service << r.path;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &in, AtspiReference &r)
+{
+    in.beginStructure();
+    in >> r.service >> r.path;
+    in.endStructure();
+    return in;
+}
+
+// Where Qt's bridge serves an accessible object on the accessibility bus.
+QString atspiPath(QAccessibleInterface *iface)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+}
+
+// Qt's connection to the accessibility bus, made once a screen reader
+// listens: events about Qt's objects must come from it, or a screen reader
+// would take them for another program's.
+QDBusConnection atspiBus() { return QDBusConnection(QStringLiteral("a11y")); }
+
+// Sends a state change of one object, as Qt's bridge sends the ones it knows.
+void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &state, bool on)
+{
+    const QString path = atspiPath(iface);
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    const AtspiReference source{bus.baseService(), QDBusObjectPath(path)};
+    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal << state << int(on) << 0 << QVariant::fromValue(QDBusVariant(QVariant::fromValue(source)))
+           << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
+// Sends the new description of one object. Qt 6.4's bridge sends a
+// description change with the object in place of its new description, which
+// a screen reader can neither say nor keep (Orca 43 fails on it).
+void sendDescriptionChange(const QDBusConnection &bus, QAccessibleInterface *iface)
+{
+    const QString path = atspiPath(iface);
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description))) << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
+// Every accessible object below iface that shows whenever iface does.
+void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleInterface *> &out)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        if (!child)
+            continue;
+        QWidget *w = qobject_cast<QWidget *>(child->object());
+        if (w && w->isHidden())
+            continue; // hidden in its own right: nothing changes for it
+        out.push_back(child);
+        descendantsShownWith(child, out);
+    }
+}
+
+// Orca 43 clicks for the learner through the accessibility registry, which
+// watches the pointer by polling it and so, now and then, reports such a
+// click once more as a press of its own, after the program has answered the
+// click. Orca takes the report for the learner's next act and cuts short
+// whatever it is saying: the verdict the click brought among it. A verdict
+// that no press of the program's own has followed since is said again when
+// such a report comes.
+class LateClickWatch : public QObject {
+    Q_OBJECT
+public:
+    // The one watch, made on first use; the application owns it.
+    static LateClickWatch &instance()
+    {
+        static QPointer<LateClickWatch> watch;
+        if (!watch)
+            watch = new LateClickWatch(QCoreApplication::instance());
+        return *watch;
+    }
+    void verdictShown(QWidget *badge)
+    {
+        badge_ = badge;
+        pressesAtVerdict_ = presses_;
+    }
+
+public slots:
+    void buttonReported(const QString &detail)
+    {
+        const bool press = detail.endsWith(u'p');
+        if (!press || !badge_ || !badge_->isVisible() || presses_ != pressesAtVerdict_)
+            return;
+        const QDBusConnection bus = atspiBus();
+        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(badge_); iface && bus.isConnected())
+            sendStateChange(bus, iface, QStringLiteral("showing"), true);
+        badge_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses_;
+        return false;
+    }
+
+private:
+    explicit LateClickWatch(QObject *owner) : QObject(owner)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        atspiBus().connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Mouse"), QStringLiteral("Button"),
+                           this, SLOT(buttonReported(QString)));
+    }
+    quint64 presses_ = 0; // presses the program has had
+    QPointer<QWidget> badge_;
+    quint64 pressesAtVerdict_ = 0;
+};
+
 } // namespace
+
+} // namespace dulbet
+
+Q_DECLARE_METATYPE(dulbet::AtspiReference)
+
+namespace dulbet {
 
 void installAccessibility()
 {
     static bool installed = false;
-    if (!std::exchange(installed, true))
+    if (!std::exchange(installed, true)) {
         QAccessible::installFactory(lessonInterface);
+        qDBusRegisterMetaType<AtspiReference>();
+    }
+}
+
+void accessibleVisibilityChanged(QWidget *widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    const QDBusConnection bus = atspiBus();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !iface)
+        return;
+    // Qt 6.4's bridge tells a screen reader that a widget shown or hidden,
+    // and everything inside it, is showing or not, and never that it is
+    // visible or not (a plain Qt program with two windows shows the same). A
+    // screen reader keeps the states it has once read until it hears of a
+    // change, so without these a screen shown again read as not visible,
+    // with nothing on it, and a hidden one went on being read.
+    const bool shown = widget->isVisible();
+    std::vector<QAccessibleInterface *> inside{iface};
+    descendantsShownWith(iface, inside);
+    for (QAccessibleInterface *each : inside)
+        sendStateChange(bus, each, QStringLiteral("visible"), shown);
 }
 
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after)
@@ -403,17 +640,40 @@ void accessibleCaptionChanged(QWidget *label, const QString &before, const QStri
     QAccessible::updateAccessibility(&text);
 }
 
-void accessibleElementShown(const ScreenWindow &window, const Element &element)
+void accessibleDescriptionChanged(QWidget *widget)
 {
-    if (!QAccessible::isActive() || !element.isBadge())
+    if (!QAccessible::isActive())
         return;
-    // The screen is judged: the label that tells its verdict has a new description.
-    for (const auto &e : window.screen().elements())
-        if (e.tellsVerdict())
-            if (QWidget *w = window.widgetFor(e)) {
-                QAccessibleEvent ev(w, QAccessible::DescriptionChanged);
-                QAccessible::updateAccessibility(&ev);
-            }
+    const QDBusConnection bus = atspiBus();
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget); iface && bus.isConnected())
+        sendDescriptionChange(bus, iface);
+}
+
+void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged)
+{
+    if (!QAccessible::isActive())
+        return;
+    auto describe = [&window](auto which) {
+        for (const auto &e : window.screen().elements())
+            if (QWidget *w = window.widgetFor(e); w && which(e))
+                accessibleDescriptionChanged(w);
+    };
+    // A caption is part of what the screen says. (An element that comes or
+    // goes is not told as such: what appears with a verdict is said with it.)
+    if (captionChanged)
+        accessibleDescriptionChanged(const_cast<ScreenWindow *>(&window));
+    // A badge that appears judges the screen, which the label that tells the
+    // verdict describes.
+    if (appeared && element.isBadge()) {
+        describe([](const Element &e) { return e.tellsVerdict(); });
+        if (atspiBus().isConnected())
+            LateClickWatch::instance().verdictShown(window.widgetFor(element));
+    }
+    // The badges describe the answer shown with them.
+    if (element.showsAnswer())
+        describe([](const Element &e) { return e.isBadge(); });
 }
 
 } // namespace dulbet
+
+#include "accessible.moc"

@@ -16,9 +16,15 @@ class Element;
 // per program, before the first window is built.
 void installAccessibility();
 
+// The widget was shown or hidden, and with it everything inside it: tells a
+// screen reader of every state that changed.
+void accessibleVisibilityChanged(QWidget *widget);
 // A label's caption changed from `before` to `after`.
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after);
-// An element of a screen has just been shown.
-void accessibleElementShown(const ScreenWindow &window, const Element &element);
+// What a widget's description says has changed.
+void accessibleDescriptionChanged(QWidget *widget);
+// An element of a screen changed: it has just been shown (`appeared`), or
+// hidden, or its caption changed.
+void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged);
 
 } // namespace dulbet

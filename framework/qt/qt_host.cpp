@@ -186,7 +186,16 @@ QMargins QtHost::frame(Frame kind, QWidget *window)
     learnFrame(kind, window);
     frameExtents_.waitUntil([this, kind] { return !learning_.contains(kind); });
     const auto known = frames_.find(kind);
-    return known != frames_.end() ? known->second : QMargins();
+    if (known == frames_.end())
+        return {};
+    // The window manager measures its frames in the display's pixels; where
+    // the desktop gives each of the program's pixels more than one of them (a
+    // doubled screen), the frame is measured in the program's pixels, as the
+    // window's size and the work area are.
+    const qreal ratio = window->devicePixelRatioF();
+    const QMargins m = known->second;
+    return {qRound(m.left() / ratio), qRound(m.top() / ratio), qRound(m.right() / ratio),
+            qRound(m.bottom() / ratio)};
 }
 
 void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Element *focus)
@@ -205,6 +214,12 @@ void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Ele
         w->setGeometry(QRect(*slot.leftAt, w->size()));
     }
     w->show();
+    accessibleVisibilityChanged(w);
+    // What the screen says, told afresh on every showing. A screen reader
+    // that has already moved to the screen by itself (Orca 43 does when its
+    // own click brings the screen up) says it from this, and would say
+    // nothing of the screen otherwise.
+    accessibleDescriptionChanged(w);
     activate(w, focus);
 }
 
@@ -226,6 +241,7 @@ void QtHost::hideWindow(const Screen &screen)
     // Where the client area stands, frame and all, as the window manager left it.
     slotOf(screen)->leftAt = w->geometry().topLeft();
     w->hide();
+    accessibleVisibilityChanged(w);
 }
 
 void QtHost::quit() { QCoreApplication::quit(); }

@@ -82,6 +82,8 @@ void ScreenWindow::addElement(const Element &e)
         // A word is never broken, and one wider than the box (the title's
         // "movrika") widens the borderless box so that it shows whole.
         place.setWidth(std::max(place.width(), t->widestWord()));
+        // Whatever the learner types there is part of what the screen says.
+        QObject::connect(t, &QPlainTextEdit::textChanged, this, [this] { accessibleDescriptionChanged(this); });
         w = t;
         break;
     }
@@ -110,14 +112,20 @@ void ScreenWindow::update(const Element &e)
     QWidget *w = widgetFor(e);
     if (!w)
         return;
-    if (auto *label = dynamic_cast<TextLabel *>(w))
-        label->setCaption(qstr(e.text()));
+    bool captionChanged = false;
+    if (auto *label = dynamic_cast<TextLabel *>(w)) {
+        const QString caption = qstr(e.text());
+        captionChanged = caption != label->caption();
+        label->setCaption(caption);
+    }
     const Rect r = e.rect();
     w->setGeometry(r.left, r.top, r.width, r.height);
     const bool appears = e.isVisible() && w->isHidden();
+    const bool wasShowing = w->isVisible();
     w->setVisible(e.isVisible());
-    if (appears)
-        accessibleElementShown(*this, e);
+    if (w->isVisible() != wasShowing)
+        accessibleVisibilityChanged(w);
+    accessibleElementChanged(*this, e, appears, captionChanged);
 }
 
 void ScreenWindow::paintAhead()

@@ -245,7 +245,15 @@ public:
         Question q{w, XCB_WINDOW_NONE, Clock::now() + patience, std::move(answer)};
         if (auto m = readExtents(c, w, atoms_))
             return finish(std::move(q), m);
-        switch (manager(c, conn_->root(), atoms_)) {
+        Manager asked = manager(c, conn_->root(), atoms_);
+        // A manager that draws its frames at more than one pixel to the
+        // program's (a doubled screen) may tell one frame and then put
+        // another around the window: Mutter 43 at twice the size answers a
+        // title bar of 88 pixels and draws one of 74. The stand-in's frame is
+        // the one it draws.
+        if (asked == Manager::CanBeAsked && window->devicePixelRatioF() != 1)
+            asked = Manager::CannotBeAsked;
+        switch (asked) {
         case Manager::None:
             return finish(std::move(q), std::nullopt); // no frames at all; a stand-in would show on the screen
         case Manager::CannotBeAsked:

@@ -54,13 +54,14 @@ public:
 
     // Asks for the frame the window manager will put around `window`, a
     // top-level window not shown yet: the manager is asked
-    // (_NET_REQUEST_FRAME_EXTENTS); one that cannot be asked frames a
-    // minimised stand-in with the window's properties, which is never seen:
-    // it lies below every window, and hidden behind `beneath` (a window of
-    // the program that is showing) when that is given. `answer` runs exactly
-    // once on this thread: at once when the frame is there already or nobody
-    // can tell it, otherwise when it comes, or with nothing when it has not
-    // come within `patience`.
+    // (_NET_REQUEST_FRAME_EXTENTS); one that cannot be asked, or whose
+    // answer may not be the frame it draws (where the program is drawn at
+    // more than one pixel to its own), frames a minimised stand-in with the
+    // window's properties, which is never seen: it lies below every window,
+    // and hidden behind `beneath` (a window of the program that is showing)
+    // when that is given. `answer` runs exactly once on this thread: at once
+    // when the frame is there already or nobody can tell it, otherwise when
+    // it comes, or with nothing when it has not come within `patience`.
     void ask(QWidget *window, const QWidget *beneath, std::chrono::milliseconds patience, Answer answer);
 
     // Takes in answers until `done` holds or no question is left open.

@@ -33,6 +33,8 @@ public:
     {
         onClick("word", &JudgedScreen::wrong);
         onClick("piece", &JudgedScreen::right);
+        onClick("check", &JudgedScreen::right);
+        onClick("back", &JudgedScreen::right);
     }
     void wrong()
     {
@@ -82,34 +84,38 @@ protected:
 
 TEST_F(MeaningTest, PicturesAndSignsAreNamedWhileWordsAndPiecesReadAsEsperanto)
 {
-    struct Case { const char *element; const char *meaning; bool esperanto; };
+    struct Case { const char *element; const char *meaning; bool esperanto; bool answers; };
     const Case cases[] = {
-        {"star", "a green star", false},
-        {"speaker", "listen to the word", false},
-        {"down", "wrong", false},
-        {"up", "right", false},
-        {"sentence", "", true},
-        {"lines", "", true},
-        {"word", "", true},
-        {"piece", "", true},  // a piece starting with a hyphen is no sign
-        {"stem", "", true},
-        {"check", "check", false},
-        {"back", "back", false},
-        {"forward", "forward", false},
-        {"sound", "", false},
+        {"star", "a green star", false, false},
+        {"speaker", "listen to the word", false, false},
+        {"down", "wrong", false, false},
+        {"up", "right", false, false},
+        {"sentence", "", true, false},
+        {"lines", "", true, false},
+        {"word", "", true, true},
+        {"piece", "", true, true},  // a piece starting with a hyphen is no sign
+        {"stem", "", true, false},  // no action
+        {"check", "check", false, true},
+        {"back", "back", false, false},
+        {"forward", "forward", false, false},
+        {"sound", "", false, false},
     };
     for (const auto &c : cases) {
         const Element &e = screen().element(c.element);
         EXPECT_EQ(source(e.meaning()), c.meaning) << c.element;
         EXPECT_EQ(e.isEsperanto(), c.esperanto) << c.element;
+        EXPECT_EQ(e.answers(), c.answers) << c.element;
     }
 }
 
 TEST_F(MeaningTest, TheVerdictIsWhatTheBadgesShownSayAndTheFirstLabelTellsIt)
 {
     EXPECT_TRUE(screen().verdict().empty());
+    EXPECT_TRUE(screen().answerShown().empty());
     screen().click("word");
     EXPECT_EQ(sources(screen().verdict()), std::vector<std::string>{"wrong"});
+    // The label that appeared with it shows the answer; the one there from the start does not.
+    EXPECT_EQ(screen().answerShown(), std::vector<std::string>{"Leopardo estas besto"});
     screen().click("piece");
     EXPECT_EQ(sources(screen().verdict()), (std::vector<std::string>{"wrong", "right"})); // in creation order
     // The model sentence is shown too by now, yet it only appeared with the verdict.

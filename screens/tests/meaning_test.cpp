@@ -1,6 +1,8 @@
 // What the lesson says of its screens for whoever cannot see them: the step
 // each screen is, the verdict of each exercise, and pictures that never give
 // away the word a quiz asks for.
+#include <map>
+
 #include "screens/tests/walk.h"
 
 using namespace dulbet;
@@ -44,6 +46,7 @@ struct Judged {
     int screen;
     Names clicks;
     Names verdict;
+    Names answer; // shown with the verdict
     friend void PrintTo(const Judged &j, std::ostream *os) { *os << j.screen << ": " << j.what; }
 };
 
@@ -56,23 +59,42 @@ TEST_P(VerdictTest, IsWhatTheBadgesShownSay)
     for (const auto &c : j.clicks)
         click(j.screen, c);
     EXPECT_EQ(sources(lesson.screen(j.screen).verdict()), j.verdict);
+    EXPECT_EQ(lesson.screen(j.screen).answerShown(), j.answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exercises, VerdictTest, ::testing::Values(
-    Judged{"unanswered quiz", 12, {}, {}},
-    Judged{"lion right", 12, {"zbpn1202"}, {"right"}},
-    Judged{"lion elephant", 12, {"zbpn1201"}, {"wrong"}},
-    Judged{"tortoise mouse", 13, {"zbpn1303"}, {"wrong"}},
-    Judged{"tortoise fast: yes", 14, {"zbpn1401"}, {"wrong"}},
-    Judged{"yes then no: both badges, the earlier one first", 14, {"zbpn1401", "zbpn1402"}, {"wrong", "right"}},
-    Judged{"mouse small: yes", 15, {"zbpn1501"}, {"right"}},
-    Judged{"building", 16, {"zbpn1601"}, {}},
-    Judged{"right", 16, {"zbpn1601", "zbpn1603", "zbpn1602", "zbpn1604"}, {"right"}},
-    Judged{"check at once", 16, {"zbpn1604"}, {"wrong"}},
+    Judged{"unanswered quiz", 12, {}, {}, {}},
+    Judged{"lion right", 12, {"zbpn1202"}, {"right"}, {"leono"}},
+    Judged{"lion elephant", 12, {"zbpn1201"}, {"wrong"}, {"leono"}},
+    Judged{"tortoise mouse", 13, {"zbpn1303"}, {"wrong"}, {"testudo"}},
+    Judged{"tortoise fast: yes", 14, {"zbpn1401"}, {"wrong"}, {}},
+    Judged{"yes then no: both badges, the earlier one first", 14, {"zbpn1401", "zbpn1402"}, {"wrong", "right"}, {}},
+    Judged{"mouse small: yes", 15, {"zbpn1501"}, {"right"}, {}},
+    Judged{"building", 16, {"zbpn1601"}, {}, {}},
+    Judged{"right", 16, {"zbpn1601", "zbpn1603", "zbpn1602", "zbpn1604"}, {"right"}, {}},
+    Judged{"check at once", 16, {"zbpn1604"}, {"wrong"}, {"Leopardo estas besto"}},
     Judged{"17 right", 17, {"zbpn1701", "zbpn1704", "zbpn1705", "zbpn1706", "zbpn1703", "zbpn1702", "zbpn1709"},
-           {"right"}},
-    Judged{"18 wrong", 18, {"zbpn1802", "zbpn1809"}, {"wrong"}}),
+           {"right"}, {}},
+    Judged{"18 wrong", 18, {"zbpn1802", "zbpn1809"}, {"wrong"}, {"Elefanto ne estas malgranda besto"}}),
     [](const auto &param) { return std::to_string(param.index); });
+
+TEST_F(LessonTest, TheAnswersAreTheAnswerPanelsThePiecesAndTheCheckNeverTheWayOn)
+{
+    const std::map<int, Names> answers = {
+        {1, {}}, {3, {}}, {11, {}},
+        {12, {"zbpn1201", "zbpn1202", "zbpn1203"}},
+        {14, {"zbpn1401", "zbpn1402"}},
+        {16, {"zbpn1601", "zbpn1602", "zbpn1603", "zbpn1604"}},
+        {18, {"zbpn1801", "zbpn1802", "zbpn1803", "zbpn1809", "zbpn1804", "zbpn1805", "zbpn1806"}},
+    };
+    for (const auto &[screen, names] : answers) {
+        Names found;
+        for (const Element &e : lesson.screen(screen).elements())
+            if (e.answers())
+                found.push_back(e.name());
+        EXPECT_EQ(found, names) << screen;
+    }
+}
 
 TEST_F(LessonTest, OnlyTheSentenceLabelTellsTheVerdict)
 {

@@ -8,82 +8,59 @@ screen reader does when it starts, so toolkits expose their applications.
     with AccessibilityBus(desk.env) as bus:
         program runs with bus.env; the test reads it through atspi()
 
+A desktop that runs an accessibility bus of its own, named on its root window
+(GNOME's session does: toolkits look there first), keeps it: that bus is
+switched on through the desktop's session bus, as a screen reader there does,
+and switched off again at the end.
+
 `atspi()` gives GObject-introspection's Atspi bound to this bus (one bus per
 process: libatspi connects once).
 """
 
 import os
-import signal
 import subprocess
-import tempfile
 
-from session import read_line, wait_until, _die_with_parent
+from session import Helpers, read_line, wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 START_DEADLINE = 30.0
 
 
-class AccessibilityBus:
+class AccessibilityBus(Helpers):
+    prefix = "dulbet-a11y-"
+
     def __init__(self, env):
-        self.env = dict(env)
+        super().__init__(env)
         self.address = None  # of the accessibility bus
-        self._procs = []
-        self._dir = None
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
+        self._desktops = False  # the desktop's own accessibility bus
 
     def start(self):
-        self._dir = tempfile.mkdtemp(prefix="dulbet-a11y-")
+        self._make_dir()
         try:
-            self._start_session_bus()
-            self._start_launcher()
+            self._desktops = "AT_SPI_BUS(STRING)" in subprocess.run(
+                ["xprop", "-root", "AT_SPI_BUS"], env=self.env, stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True).stdout
+            launcher = None
+            if not self._desktops:
+                self._start_session_bus()
+                launcher = self._spawn("launcher", [LAUNCHER, "--launch-immediately"])
+            self._switch_on(launcher)
         except BaseException:
             self.stop()
             raise
         return self
 
     def stop(self):
+        if self._desktops:
+            self._gdbus("--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+                        "IsEnabled", "<false>")
+            self._desktops = False
         # Each was started in a group of its own: the launcher's group holds the
         # accessibility bus and the registry it started.
-        while self._procs:
-            proc = self._procs.pop()
-            if proc.poll() is None:
-                try:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait()
-        if self._dir:
-            subprocess.run(["rm", "-rf", self._dir])
-            self._dir = None
+        super().stop()
 
     def log(self):
-        text = []
-        for name in ("dbus", "launcher"):
-            try:
-                with open(os.path.join(self._dir, name + ".log"), "rb") as f:
-                    text.append("--- %s ---\n%s" % (name, f.read().decode(errors="replace")[-3000:]))
-            except (OSError, TypeError):
-                pass
-        return "\n".join(text)
-
-    def _spawn(self, name, argv, **kw):
-        log = open(os.path.join(self._dir, name + ".log"), "wb")
-        proc = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True,
-                                preexec_fn=_die_with_parent, **kw)
-        log.close()
-        self._procs.append(proc)
-        return proc
+        return "\n".join("--- %s ---\n%s" % (name, self.log_of(name, 3000)) for name in ("dbus", "launcher"))
 
     def _start_session_bus(self):
         r, w = os.pipe()
@@ -107,12 +84,11 @@ class AccessibilityBus:
                                "--object-path", "/org/a11y/bus"] + list(args), env=self.env,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
-    def _start_launcher(self):
-        proc = self._spawn("launcher", [LAUNCHER, "--launch-immediately"])
-
+    def _switch_on(self, launcher):
+        """Switches the accessibility bus on once it is there; `launcher` is ours, if we started it."""
         def address():
-            if proc.poll() is not None:
-                raise RuntimeError("at-spi-bus-launcher exited (%s):\n%s" % (proc.returncode, self.log()))
+            if launcher is not None and launcher.poll() is not None:
+                raise RuntimeError("at-spi-bus-launcher exited (%s):\n%s" % (launcher.returncode, self.log()))
             out = self._gdbus("--method", "org.a11y.Bus.GetAddress")
             # ('unix:path=...,guid=...',)
             return out.returncode == 0 and out.stdout.split("'")[1]

@@ -105,6 +105,20 @@ def centre(rect):
     return x + w // 2, y + h // 2
 
 
+def centred(desk, win, title_rule, ratio=1):
+    """Where win's frame stands when first shown: centred by the title screen's rule
+    (the work area's size, from the desktop's origin) or by the other screens' (on
+    the work area). The rule counts the lesson's own pixels, which are ratio × ratio
+    of the screen's where the desktop draws them larger."""
+    wx, wy, ww, wh = (v // ratio for v in desk.workarea())
+    _, _, fw, fh = (v // ratio for v in desk.frame_geometry(win))
+    if title_rule:
+        x, y = max(0, (ww - fw) // 2), max(0, (wh - fh) // 2)
+    else:
+        x, y = wx + (ww - fw) // 2, wy + (wh - fh) // 2
+    return x * ratio, y * ratio
+
+
 def need_program():
     """For setUpModule: skips without DULBET, fails on a DULBET that is no program."""
     if not DULBET:

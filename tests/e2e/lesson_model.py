@@ -16,6 +16,45 @@ START = {16: "Leopardo est", 17: "Muso est", 18: "Elefanto ne est"}
 MODEL = {16: "Leopardo estas besto", 17: "Muso estas malgranda besto", 18: "Elefanto ne estas malgranda besto"}
 PLACEHOLDER = {16: "Leopardo est............", 17: "Muso est.............", 18: "Elefanto ne est............."}
 
+# What whoever cannot see the screens hears besides the lesson's own Esperanto, in
+# English and once more in German: the steps, the pictures (one for each vocabulary
+# screen), the signs and the badges.
+SPOKEN = {
+    "en": dict(title="title", vocabulary="vocabulary %d of 9", quiz="picture quiz %d of 2",
+               question="question %d of 2", sentence="sentence %d of 3", star="a green star",
+               pictures=["a lion", "an elephant", "an elephant", "a mouse", "a mouse", "a leopard",
+                         "a leopard", "a tortoise", "a tortoise"],
+               listen="listen to the word", back="back", forward="forward", check="check",
+               right="right", wrong="wrong"),
+    "de": dict(title="Titel", vocabulary="Wortschatz %d von 9", quiz="Bilderquiz %d von 2",
+               question="Frage %d von 2", sentence="Satz %d von 3", star="ein grüner Stern",
+               pictures=["ein Löwe", "ein Elefant", "ein Elefant", "eine Maus", "eine Maus", "ein Leopard",
+                         "ein Leopard", "eine Schildkröte", "eine Schildkröte"],
+               listen="das Wort anhören", back="zurück", forward="weiter", check="prüfen",
+               right="richtig", wrong="falsch"),
+}
+
+# A walk through the exercises: each by its kind and number, what is pressed on it
+# (the lesson's own captions, and "check" for the sign ".") and its verdict.
+EXERCISES = [
+    ("quiz", 1, ["leono"], "right"),
+    ("quiz", 2, ["muso"], "wrong"),
+    ("question", 1, ["ne"], "right"),
+    ("question", 2, ["ne"], "wrong"),
+    ("sentence", 1, ["-as", "best-", "-o", "check"], "right"),
+    ("sentence", 2, ["-as", "mal-", "grand-", "-a", "best-", "-o", "check"], "right"),
+    ("sentence", 3, ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "check"], "wrong"),
+]
+# Sentence n is built on screen 15 + n: how it starts, and the model sentence.
+SENTENCES = {n: (START[15 + n], MODEL[15 + n]) for n in (1, 2, 3)}
+
+# What each screen says, its lines joined, by screen number.
+TEXT = {1: "movrika dulbet", 3: "Leono estas besto", 4: "Elefanto estas besto", 5: "Elefanto estas granda besto",
+        6: "Muso estas besto", 7: "Muso estas malgranda besto", 8: "Leopardo estas besto",
+        9: "Leopardo estas rapida besto", 10: "Testudo estas besto", 11: "Testudo estas malrapida besto",
+        12: "", 13: "", 14: "\u0108u testudo estas rapida besto?", 15: "\u0108u muso estas malgranda besto?",
+        16: PLACEHOLDER[16], 17: PLACEHOLDER[17], 18: PLACEHOLDER[18]}
+
 
 def role(n):
     return "zbfm%02d" % n

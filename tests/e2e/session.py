@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""A private desktop for end-to-end runs: Xvfb, a window manager and a sound server.
+"""A private desktop for end-to-end runs: Xvfb, a window manager and a sound server,
+or GNOME's Wayland session (Mutter's compositor with XWayland) and a sound server.
 
 The sound server is PulseAudio, or with audio="pipewire" (--audio pipewire)
 PipeWire with WirePlumber and its pulse server, on a private session bus; either
-way with a null sink as the default sink, reached through PULSE_SERVER.
+way with a null sink as the default sink, reached through PULSE_SERVER. GNOME's
+session has PipeWire unless told otherwise, as Debian's GNOME does.
 
 As a module:
 
@@ -19,7 +21,8 @@ DULBET_E2E_SESSION=1 so that the tests use this desktop instead of starting
 their own (see shared()). The exit status is the command's.
 
 The window manager is openbox unless Session(wm=...), `run --wm NAME` or the
-environment variable DULBET_E2E_WM names another one of WINDOW_MANAGERS.
+environment variable DULBET_E2E_WM names another one of WINDOW_MANAGERS, or
+GNOME_WAYLAND for GNOME's Wayland session.
 
 Everything lives in one temporary folder that is removed at the end; the
 servers are stopped on normal exit, on an exception, on Ctrl-C and on SIGTERM,
@@ -29,7 +32,9 @@ and they die with this process if it is killed outright.
 import argparse
 import atexit
 import ctypes
+import glob
 import os
+import re
 import select
 import shutil
 import signal
@@ -59,6 +64,17 @@ WINDOW_MANAGERS = {
 }
 WM_START_DEADLINE = 120.0  # seconds; mutter and KWin take several on a loaded machine
 
+# GNOME's Wayland session instead of Xvfb and an X11 window manager: Mutter as
+# the Wayland compositor on a virtual monitor, headless, with XWayland, whose X
+# windows it manages itself (its "--wayland" side, not "--x11"); and GNOME's
+# settings daemon for X11 programs, which tells them the monitor's scale
+# (Xft.dpi), as a GNOME session starts it with XWayland.
+GNOME_WAYLAND = "gnome-wayland"
+DESKTOPS = sorted(WINDOW_MANAGERS) + [GNOME_WAYLAND]
+XSETTINGS = "/usr/libexec/gsd-xsettings"
+# Mutter's name for its virtual monitor, which its monitor configuration goes by.
+VIRTUAL_MONITOR = ("Meta-0", "MetaVendor", "MetaVirtualMonitor", "0x00")
+
 
 def _die_with_parent():
     """preexec_fn: the child gets SIGTERM when the process that started it dies."""
@@ -67,6 +83,69 @@ def _die_with_parent():
         libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
     except (OSError, AttributeError):
         pass
+
+
+def stop_group(proc, timeout=STOP_DEADLINE):
+    """Ends proc and the process group it leads (what it started): SIGTERM,
+    then SIGKILL after timeout seconds."""
+    if proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+
+
+class Helpers:
+    """Programs a fixture runs beside the desktop (a bus, a screen reader): each
+    in a process group of its own, stopped with all it started, and its output
+    in a log file of a temporary folder that is the fixture's own. A subclass
+    sets env and starts them with _spawn in its start(); stop() ends them."""
+
+    prefix = "dulbet-"
+
+    def __init__(self, env):
+        self.env = dict(env)
+        self.dir = None
+        self._procs = []
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def _make_dir(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+
+    def _spawn(self, name, argv, env=None, **kw):
+        with open(os.path.join(self.dir, name + ".log"), "wb") as log:
+            proc = subprocess.Popen(argv, env=self.env if env is None else env, stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+                                    preexec_fn=_die_with_parent, **kw)
+        self._procs.append(proc)
+        return proc
+
+    def log_of(self, name, tail=4000):
+        """The end of what the program started as `name` wrote."""
+        try:
+            with open(os.path.join(self.dir, name + ".log"), "rb") as f:
+                return f.read().decode(errors="replace")[-tail:]
+        except (OSError, TypeError):
+            return ""
+
+    def stop(self):
+        while self._procs:
+            stop_group(self._procs.pop())
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
 
 
 def wait_until(predicate, timeout, what, interval=0.01, longest=0.2):
@@ -110,6 +189,20 @@ def read_line(fd, what, exited, timeout):
 AUDIO = ("pulseaudio", "pipewire")
 
 
+def x11_socket_folder():
+    """/tmp/.X11-unix as X servers want it, sticky and open to all: XWayland listens
+    there, and Mutter starts no XWayland while it is otherwise."""
+    folder = "/tmp/.X11-unix"
+    if not os.path.isdir(folder):
+        os.makedirs(folder, exist_ok=True)
+    if os.stat(folder).st_mode & 0o7777 != 0o1777:
+        try:
+            os.chmod(folder, 0o1777)
+        except OSError as e:
+            raise RuntimeError("%s must have mode 1777 for XWayland: %s" % (folder, e)) from e
+    return folder
+
+
 def speaking(env, language=None):
     """env with the desktop's language set to `language` (LANGUAGE, as desktops
     set it), or to English when None: a test hears the program's English unless
@@ -128,24 +221,43 @@ def default_wm():
 
 
 class Session:
-    """Xvfb + a window manager + a sound server with a null sink, private to one temp folder.
+    """Xvfb + a window manager + a sound server with a null sink, private to one temp folder;
+    or GNOME's Wayland session (wm=GNOME_WAYLAND) + a sound server.
 
-    audio is "pulseaudio" (also True), "pipewire", or None (also False) for no sound.
+    audio is "pulseaudio", "pipewire", True for the desktop's own (PipeWire in
+    GNOME, PulseAudio elsewhere), or None (also False) for no sound.
+
+    GNOME's virtual monitor has `scale` device pixels to each of the desktop's
+    (1 or 2; its monitor configuration, monitors.xml, says so), and is `screen`
+    in the desktop's pixels. With scaled_framebuffer, Mutter lays the desktop
+    out in those pixels and enlarges X11 windows itself (the experimental
+    feature "scale-monitor-framebuffer", set through GSettings); without, as
+    by default, XWayland's screen has the monitor's own pixels.
     """
 
-    def __init__(self, screen=SCREEN, audio=True, keep_logs=False, wm=None):
+    def __init__(self, screen=SCREEN, audio=True, keep_logs=False, wm=None, scale=1,
+                 scaled_framebuffer=False):
         self.wm = wm or default_wm()
-        if self.wm not in WINDOW_MANAGERS:
-            raise ValueError("unknown window manager %r; known: %s"
-                             % (self.wm, ", ".join(sorted(WINDOW_MANAGERS))))
+        if self.wm not in DESKTOPS:
+            raise ValueError("unknown window manager %r; known: %s" % (self.wm, ", ".join(DESKTOPS)))
+        if (scale != 1 or scaled_framebuffer) and self.wm != GNOME_WAYLAND:
+            raise ValueError("a scaled monitor is set up in %s only" % GNOME_WAYLAND)
+        if scale not in (1, 2):
+            raise ValueError("scale is 1 or 2, not %r" % (scale,))
         self.screen = screen
+        self.scale = scale
+        self.scaled_framebuffer = scaled_framebuffer
         self.dbus_address = None
-        self.audio = "pulseaudio" if audio is True else audio or None
+        if audio is True:
+            audio = "pipewire" if self.wm == GNOME_WAYLAND else "pulseaudio"
+        self.audio = audio or None
         if self.audio not in AUDIO + (None,):
             raise ValueError("audio is one of %s or None" % (AUDIO,))
         self.keep_logs = keep_logs
         self.dir = None
         self.display = None
+        self.wayland_display = None  # GNOME's: its socket in the runtime folder
+        self.xauthority = None       # XWayland's key file, for GNOME's
         self.pulse_server = None
         self._procs = []  # (name, Popen) in start order
         self._logs = []
@@ -156,9 +268,15 @@ class Session:
     def env(self):
         """Environment for a program that should run on this desktop."""
         env = dict(os.environ)
-        env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
-        env["QT_QPA_PLATFORM"] = "xcb"
+        if self.wayland_display:
+            # As in a user's Wayland session: the program finds XWayland by itself.
+            env.update(WAYLAND_DISPLAY=self.wayland_display, XDG_SESSION_TYPE="wayland",
+                       XAUTHORITY=self.xauthority)
+            env.pop("QT_QPA_PLATFORM", None)
+        else:
+            env.pop("WAYLAND_DISPLAY", None)
+            env["QT_QPA_PLATFORM"] = "xcb"
         env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "run")
         if self.pulse_server:
             env["PULSE_SERVER"] = self.pulse_server
@@ -174,9 +292,12 @@ class Session:
             os.mkdir(os.path.join(self.dir, sub), 0o700)
         atexit.register(self.stop)
         try:
-            self._start_x()
             self._start_dbus()
-            self._start_wm()
+            if self.wm == GNOME_WAYLAND:
+                self._start_gnome_wayland()
+            else:
+                self._start_x()
+                self._start_wm()
             if self.audio == "pulseaudio":
                 self._start_pulse()
             elif self.audio == "pipewire":
@@ -206,6 +327,11 @@ class Session:
             if not self.keep_logs:
                 shutil.rmtree(self.dir, ignore_errors=True)
         self.dir = None
+
+    def sound_server(self):
+        """The process that serves PULSE_SERVER: PulseAudio, or PipeWire's pulse server."""
+        name = {"pulseaudio": "pulseaudio", "pipewire": "pipewire-pulse"}[self.audio]
+        return next(proc for started, proc in self._procs if started == name)
 
     def __enter__(self):
         return self.start()
@@ -260,7 +386,6 @@ class Session:
         many-threaded program, and a sanitized child can deadlock there before it
         runs dbus-launch (seen as a program that never shows its first window)."""
         env = self._private_env()
-        del env["DISPLAY"]
         r, w = os.pipe()
         try:
             proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -282,8 +407,10 @@ class Session:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
         if self.wm == "kwin":
             env.update(QT_QPA_PLATFORM="xcb", KWIN_COMPOSE="N")
-        proc = self._spawn("wm", argv, env=env)
+        self._wait_managed(self._spawn("wm", argv, env=env), wm_name, env)
 
+    def _wait_managed(self, proc, wm_name, env):
+        """Waits until the window manager that proc runs manages the screen."""
         def ready():
             self._check_alive("wm", proc)
             out = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env)
@@ -295,6 +422,70 @@ class Session:
 
         wait_until(ready, WM_START_DEADLINE, "%s to manage the screen" % self.wm)
 
+    def _start_gnome_wayland(self):
+        x11_socket_folder()
+        env = self._private_env()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
+        if self.scale != 1:
+            self._configure_monitor(env["XDG_CONFIG_HOME"])
+        if self.scaled_framebuffer:
+            # Mutter reads it at start, from dconf on the session bus.
+            subprocess.run(["gsettings", "set", "org.gnome.mutter", "experimental-features",
+                            "['scale-monitor-framebuffer']"], env=env, check=True, timeout=START_DEADLINE)
+        width, height, _ = self.screen
+        proc = self._spawn("wm", ["mutter", "--wayland", "--headless", "--virtual-monitor",
+                                  "%dx%d" % (width * self.scale, height * self.scale)], env=env)
+
+        def started():
+            # Mutter names its displays in its log and writes XWayland's key file
+            # into the runtime folder before it starts XWayland.
+            self._check_alive("wm", proc)
+            with open(os.path.join(self.dir, "wm.log"), "rb") as f:
+                log = f.read().decode(errors="replace")
+            x = re.search(r"Using public X11 display (:\d+)", log)
+            wayland = re.search(r"Using Wayland display name '([^']+)'", log)
+            key = glob.glob(os.path.join(env["XDG_RUNTIME_DIR"], ".mutter-Xwaylandauth.*"))
+            return x and wayland and key and (x.group(1), wayland.group(1), key[0])
+
+        self.display, self.wayland_display, self.xauthority = wait_until(
+            started, WM_START_DEADLINE, "Mutter to start XWayland")
+        env.update(DISPLAY=self.display, XAUTHORITY=self.xauthority)
+        self._wait_managed(proc, "Mutter", env)
+        xsettings = self._spawn("xsettings", [XSETTINGS], env=env)
+
+        # Where XWayland's screen has the monitor's own pixels, X11 programs are
+        # told to draw that many to each of theirs.
+        dpi = 96 * (1 if self.scaled_framebuffer else self.scale)
+
+        def told():
+            self._check_alive("xsettings", xsettings)
+            # xprop shows the resources' tab as \t
+            said = re.search(r"Xft\.dpi:\\t(\d+)", _run(["xprop", "-root", "RESOURCE_MANAGER"], env))
+            return said and int(said.group(1)) == dpi
+
+        wait_until(told, START_DEADLINE, "GNOME's settings daemon to tell X11 programs Xft.dpi %d" % dpi)
+        # It starts the session's accessibility bus too, which is named on the
+        # root window, where toolkits look for it first.
+        def named():
+            self._check_alive("xsettings", xsettings)
+            return "AT_SPI_BUS(STRING)" in _run(["xprop", "-root", "AT_SPI_BUS"], env)
+
+        wait_until(named, START_DEADLINE, "GNOME's accessibility bus")
+
+    def _configure_monitor(self, config):
+        """Mutter's monitor configuration: its virtual monitor at self.scale."""
+        width, height, _ = self.screen
+        names = "".join("<%s>%s</%s>" % (tag, value, tag) for tag, value in
+                        zip(("connector", "vendor", "product", "serial"), VIRTUAL_MONITOR))
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "monitors.xml"), "w") as f:
+            f.write('<monitors version="2"><configuration><logicalmonitor>'
+                    "<x>0</x><y>0</y><scale>%d</scale><primary>yes</primary>"
+                    "<monitor><monitorspec>%s</monitorspec>"
+                    "<mode><width>%d</width><height>%d</height><rate>60.000</rate></mode>"
+                    "</monitor></logicalmonitor></configuration></monitors>\n"
+                    % (self.scale, names, width * self.scale, height * self.scale))
+
     def _start_pulse(self):
         sock = os.path.join(self.dir, "pulse.sock")
         argv = [
@@ -305,7 +496,7 @@ class Session:
             "-L", "module-always-sink",
         ]
         env = self._private_env()
-        del env["DISPLAY"]  # nothing to do with X; keeps it from trying to start a D-Bus for it
+        env.pop("DISPLAY", None)  # nothing to do with X; keeps it from trying to start a D-Bus for it
         proc = self._spawn("pulseaudio", argv, env=env)
         self.pulse_server = "unix:" + sock
         env = self.env
@@ -323,7 +514,7 @@ class Session:
 
     def _start_pipewire(self):
         env = self._private_env()
-        del env["DISPLAY"]
+        env.pop("DISPLAY", None)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
         procs = [(name, self._spawn(name, [name], env=env))
                  for name in ("pipewire", "wireplumber", "pipewire-pulse")]
@@ -353,9 +544,11 @@ class Session:
         env = dict(os.environ)
         home = os.path.join(self.dir, "home")
         env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_RUNTIME_DIR=os.path.join(self.dir, "run"), DISPLAY=self.display)
-        for var in ("PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+                   XDG_RUNTIME_DIR=os.path.join(self.dir, "run"))
+        for var in ("DISPLAY", "XAUTHORITY", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"):
             env.pop(var, None)
+        if self.display:
+            env["DISPLAY"] = self.display
         return env
 
     def _read_log(self, name):
@@ -366,7 +559,8 @@ class Session:
             return ""
 
     def _dump_logs(self):
-        for name in ("xvfb", "dbus", "wm", "pulseaudio", "pipewire", "wireplumber", "pipewire-pulse"):
+        for name in ("xvfb", "dbus", "wm", "xsettings", "pulseaudio", "pipewire", "wireplumber",
+                     "pipewire-pulse"):
             text = self._read_log(name).strip()
             if text:
                 sys.stderr.write("--- %s log ---\n%s\n" % (name, text))
@@ -421,8 +615,9 @@ def main(argv=None):
     sub = ap.add_subparsers(dest="action", required=True)
     run = sub.add_parser("run", help="run CMD inside a fresh desktop and return its exit status")
     run.add_argument("--no-audio", action="store_true", help="start no sound server")
-    run.add_argument("--audio", choices=AUDIO, default="pulseaudio", help="the sound server (pulseaudio)")
-    run.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), default=None,
+    run.add_argument("--audio", choices=AUDIO, default=None,
+                     help="the sound server (pipewire in %s, else pulseaudio)" % GNOME_WAYLAND)
+    run.add_argument("--wm", choices=DESKTOPS, default=None,
                      help="window manager (default: $DULBET_E2E_WM or openbox)")
     run.add_argument("--keep", action="store_true", help="keep the temp folder and print the server logs")
     run.add_argument("cmd", nargs=argparse.REMAINDER, help="-- CMD [ARG...]")
@@ -432,7 +627,7 @@ def main(argv=None):
         ap.error("run needs a command after --")
 
     signal.signal(signal.SIGTERM, _raise_interrupt)
-    session = Session(audio=None if args.no_audio else args.audio, keep_logs=args.keep, wm=args.wm)
+    session = Session(audio=None if args.no_audio else args.audio or True, keep_logs=args.keep, wm=args.wm)
     child = None
     try:
         session.start()

@@ -8,39 +8,7 @@ import a11y
 import learner
 import session
 import x11
-from lesson_model import MODEL, PIECE, START
-
-# What the walk hears, in English and once more in German: the steps' descriptions,
-# the pictures' names (one for each vocabulary screen) and the names of the signs
-# and the badges. The lesson's own Esperanto is the same in every language.
-WORDS = {
-    "en": dict(title="title", vocabulary="vocabulary %d of 9", quiz="picture quiz %d of 2",
-               question="question %d of 2", sentence="sentence %d of 3", star="a green star",
-               pictures=["a lion", "an elephant", "an elephant", "a mouse", "a mouse", "a leopard",
-                         "a leopard", "a tortoise", "a tortoise"],
-               listen="listen to the word", back="back", forward="forward", check="check",
-               right="right", wrong="wrong"),
-    "de": dict(title="Titel", vocabulary="Wortschatz %d von 9", quiz="Bilderquiz %d von 2",
-               question="Frage %d von 2", sentence="Satz %d von 3", star="ein grüner Stern",
-               pictures=["ein Löwe", "ein Elefant", "ein Elefant", "eine Maus", "eine Maus", "ein Leopard",
-                         "ein Leopard", "eine Schildkröte", "eine Schildkröte"],
-               listen="das Wort anhören", back="zurück", forward="weiter", check="prüfen",
-               right="richtig", wrong="falsch"),
-}
-
-# The walk: each exercise by its kind and number, what is pressed on it (the
-# lesson's own captions, and "check" for the sign ".") and its verdict.
-EXERCISES = [
-    ("quiz", 1, ["leono"], "right"),
-    ("quiz", 2, ["muso"], "wrong"),
-    ("question", 1, ["ne"], "right"),
-    ("question", 2, ["ne"], "wrong"),
-    ("sentence", 1, ["-as", "best-", "-o", "check"], "right"),
-    ("sentence", 2, ["-as", "mal-", "grand-", "-a", "best-", "-o", "check"], "right"),
-    ("sentence", 3, ["-as", "mal-", "grand-", "-a", "best-", "-o", "-o", "check"], "wrong"),
-]
-# Sentence n is built on screen 15 + n: how it starts, and the model sentence.
-SENTENCES = {n: (START[15 + n], MODEL[15 + n]) for n in (1, 2, 3)}
+from lesson_model import EXERCISES, PIECE, SENTENCES, SPOKEN as WORDS
 
 EVENTS = ["window:activate", "focus:", "object:property-change:accessible-name",
           "object:property-change:accessible-description"]
@@ -121,7 +89,7 @@ class Reader:
         """The window of that step, once it is showing."""
         def shown():
             for w in self.screens():
-                if w.get_description() == description and showing(w):
+                if step_of(w) == description and showing(w):
                     return w
             return None
         return self.wait(shown, "the window '%s' to show" % description)
@@ -129,7 +97,7 @@ class Reader:
     def element(self, window, role, name=None):
         """The showing element of window with that role (and name), waiting for it."""
         return self.wait(lambda: find(window, role, name, only_showing=True),
-                         "a showing %s %r on '%s'" % (role, name, window.get_description()))
+                         "a showing %s %r on '%s'" % (role, name, step_of(window)))
 
     def heard(self, kind, description, role=None, name=None):
         """Whether an event of that kind came from that window (or an element on it)."""
@@ -159,10 +127,18 @@ def language_of(acc):
     return (attributes or {}).get("language")
 
 
+def step_of(window):
+    """The step a screen's window says it is: its description ("Esperanto,
+    vocabulary 1 of 9. Leono estas besto") between the lesson's name and the
+    text the screen shows."""
+    return window.get_description().split(". ")[0].split(", ", 1)[-1]
+
+
 def frame_of(acc):
-    while acc is not None and acc.get_role_name() != "frame":
+    """The step of the screen that acc is on."""
+    while acc is not None and acc.get_role_name() != "dialog":
         acc = acc.get_parent()
-    return acc.get_description() if acc is not None else None
+    return step_of(acc) if acc is not None else None
 
 
 def descendants(acc):
@@ -201,7 +177,7 @@ class AccessibleWalkTest(unittest.TestCase):
         self.assertEqual(Atspi.Text.get_text(box, 0, -1), "movrika\ndulbet")
         self.assertEqual(language_of(box), "eo")
         # Only the title screen shows; the others are there, hidden.
-        self.assertEqual([s.get_description() for s in rd.screens() if showing(s)], [w["title"]])
+        self.assertEqual([step_of(s) for s in rd.screens() if showing(s)], [w["title"]])
         rd.wait(lambda: rd.heard("focus:", w["title"], "text"), "the caret in the title's text box")
 
         forward = rd.press(title, w["forward"])
@@ -214,13 +190,13 @@ class AccessibleWalkTest(unittest.TestCase):
             rd.wait(lambda: rd.heard("window:activate", step), "window:activate from '%s'" % step)
             # The focus goes to the screen's text box, or to the screen itself where it
             # has none, and the reader hears of it.
-            focus = "text" if kind in ("vocabulary", "question") else "frame"
+            focus = "text" if kind in ("vocabulary", "question") else "dialog"
             rd.wait(lambda: rd.heard("focus:", step, focus), "the focus on the %s of '%s'" % (focus, step))
             if previous == w["title"]:
                 # The title screen stays open underneath, its way in gone.
                 rd.wait(lambda: not showing(forward), "the title's forward button to hide")
             else:
-                old = next(s for s in rd.screens() if s.get_description() == previous)
+                old = next(s for s in rd.screens() if step_of(s) == previous)
                 rd.wait(lambda: not showing(old), "'%s' to hide" % previous)
             if kind == "vocabulary":
                 self.assertEqual(rd.element(window, "image").get_name(), w["pictures"][n - 1])
@@ -253,8 +229,8 @@ class AccessibleWalkTest(unittest.TestCase):
         self.assertFalse(showing(back), step)
         self.assertEqual(Atspi.Action.get_n_actions(back), 0, step)
         for verdict_name in (w["right"], w["wrong"]):
-            self.assertIsNone(find(window, "image", verdict_name, only_showing=True), step)
-            self.assertIsNotNone(find(window, "image", verdict_name), step)
+            self.assertIsNone(find(window, "notification", verdict_name, only_showing=True), step)
+            self.assertIsNotNone(find(window, "notification", verdict_name), step)
         if sentence:
             label = rd.element(window, "label", None)
             text = sentence[0]
@@ -268,8 +244,8 @@ class AccessibleWalkTest(unittest.TestCase):
                     "object:property-change:accessible-name", step, "label", text),
                     "the sentence label to read %r" % text)
         # The verdict is the badge's name; the other badge stays hidden.
-        badge = rd.wait(lambda: find(window, "image", w["right"], only_showing=True)
-                        or find(window, "image", w["wrong"], only_showing=True), "a badge on " + step)
+        badge = rd.wait(lambda: find(window, "notification", w["right"], only_showing=True)
+                        or find(window, "notification", w["wrong"], only_showing=True), "a badge on " + step)
         self.assertEqual(badge.get_name(), verdict, step)
         # The pressed answer buttons and pieces are gone (a question keeps the right answer).
         for piece, button in buttons.items():

@@ -44,11 +44,7 @@ class PlacementTest(unittest.TestCase):
         win = self.lr.win(role)
         # The frame's size is known once the window manager has framed the window.
         self.lr.wait(lambda: self.desk.frame_extents(win), "the frame of %s" % role)
-        wx, wy, ww, wh = self.desk.workarea()
-        _, _, fw, fh = self.desk.frame_geometry(win)
-        if title_rule:  # the work area's size, from the desktop's origin
-            return max(0, (ww - fw) // 2), max(0, (wh - fh) // 2)
-        return wx + (ww - fw) // 2, wy + (wh - fh) // 2
+        return learner.centred(self.desk, win, title_rule)
 
     def test_first_shows_centred_and_screens_shown_again_where_they_were_left(self):
         desk, lr = self.desk, self.start()

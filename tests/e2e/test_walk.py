@@ -52,9 +52,14 @@ class WalkTest(unittest.TestCase):
 
         lr.walk("zbfm18", on_screen=on_screen)
         # Every screen has been shown: the elements are still drawn on their
-        # screen's own surface, none has become an X window of its own.
+        # screen's own surface, none has become an X window of its own. (The
+        # window for the time of the learner's last input, which the toolkit makes
+        # where the window manager asks for one, as Mutter does, is no element.)
         for role in ("zbfm01", "zbfm18"):
-            self.assertEqual(lr.desk.children(lr.win(role)), [], "%s has child X windows" % role)
+            win = lr.win(role)
+            user_time = lr.desk.ints(win, "_NET_WM_USER_TIME_WINDOW")
+            self.assertEqual([c for c in lr.desk.children(win) if c not in user_time], [],
+                             "%s has child X windows" % role)
         lr.answer("zbfm18", learner.RIGHT["zbfm18"])
         for role in reversed(ROLES[1:]):
             # Going back passes every judged screen: each shows the thumbs-up and no model.

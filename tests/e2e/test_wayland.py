@@ -36,10 +36,7 @@ class Weston:
         os.mkdir(self.run, 0o700)
         self.socket = "dulbet-e2e-%d" % os.getpid()
         self.log_path = os.path.join(self.dir, "weston.log")
-        # XWayland listens in the usual place for X sockets.
-        if not os.path.isdir("/tmp/.X11-unix"):
-            os.makedirs("/tmp/.X11-unix", exist_ok=True)
-            os.chmod("/tmp/.X11-unix", 0o1777)
+        session.x11_socket_folder()  # XWayland listens there
         env = dict(os.environ, XDG_RUNTIME_DIR=self.run, HOME=self.dir)
         for var in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "PULSE_SERVER"):
             env.pop(var, None)

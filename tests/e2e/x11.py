@@ -32,7 +32,7 @@ try:
     from Xlib.display import Display
     from Xlib.error import CatchError, XError
     from Xlib.ext import xtest  # noqa: F401 (adds xtest_fake_input to the display)
-    from Xlib.protocol import event as xevent
+    from Xlib.protocol import display as xdisplay, event as xevent
 except ImportError as e:
     raise ImportError("%s: the end-to-end harness needs python3-xlib and python3-pil "
                       "(scripts/install-deps.sh), which Debian installs for its own python3; "
@@ -62,15 +62,30 @@ class Desktop:
         self.env = dict(env)
         self._last_click = (0.0, None)
         self._x = None
+        self._input = None
 
     @property
     def x(self):
         """The standing connection to the display (opened on first use, closed with
         the Desktop)."""
         if self._x is None:
-            self._x = _Connection(self.env["DISPLAY"])
+            self._x = _Connection(self.env)
             weakref.finalize(self, self._x.close)
         return self._x
+
+    @property
+    def input(self):
+        """Where the pointer and the keys are worked: XTEST on the standing connection,
+        through the X server; under a Wayland compositor, the compositor, which
+        passes it on to XWayland as it does a person's input (compositor.py)."""
+        if self._input is None:
+            if self.env.get("WAYLAND_DISPLAY"):
+                import compositor
+                self._input = compositor.MutterInput(self.env)
+                weakref.finalize(self, self._input.close)
+            else:
+                self._input = self.x
+        return self._input
 
     # -- plumbing -------------------------------------------------------
 
@@ -255,7 +270,7 @@ class Desktop:
 
     def _pointer_at(self, x, y, delay_ms=0):
         """Moves the pointer to root (x, y) and waits until it is there."""
-        self.x.move_pointer(x, y, delay_ms)
+        self.input.move_pointer(x, y, delay_ms)
         self.wait(lambda: self.pointer() == (x, y), "the pointer to reach %d,%d" % (x, y))
 
     def pointer_to(self, win, x, y):
@@ -280,32 +295,32 @@ class Desktop:
         if (last_at and abs(here[0] - last_at[0]) <= DOUBLE_CLICK_DISTANCE
                 and abs(here[1] - last_at[1]) <= DOUBLE_CLICK_DISTANCE):
             time.sleep(max(0.0, last_time + DOUBLE_CLICK_INTERVAL - time.monotonic()))
-        self.x.buttons(button, True, False)
+        self.input.buttons(button, True, False)
         # Read after the server took the click in: its time stamp is not later.
         self._last_click = (time.monotonic(), here)
 
     def double_click(self, win, x, y, button=1):
         """Two clicks 80 ms apart by the server's clock, however busy this side is."""
         self.pointer_to(win, x, y)
-        self.x.buttons(button, True, False, True, False, delay_ms=40)
+        self.input.buttons(button, True, False, True, False, delay_ms=40)
         self._last_click = (time.monotonic(), self.pointer())
 
     def press(self, win, x, y, button=1):
         self.pointer_to(win, x, y)
-        self.x.buttons(button, True)
+        self.input.buttons(button, True)
         self._last_click = (time.monotonic(), self.pointer())
 
     def release(self, win, x, y, button=1):
         """Moves to client (x, y) of win with the button held, then releases it."""
         self.pointer_to(win, x, y)
-        self.x.buttons(button, False)
+        self.input.buttons(button, False)
 
     def key(self, *keys):
         """Key strokes to the focused window, one after the other: key sym names ('Return',
         'Tab', 'a', 'F4'), or combinations with modifiers held ('alt+F4', 'ctrl+a')."""
         for combo in keys:
             codes = [self.x.keycode(MODIFIERS.get(n.lower(), n)) for n in combo.split("+")]
-            self.x.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
+            self.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)], KEY_DELAY_MS)
 
     def type_text(self, text):
         """Types text, a key stroke for each character (with Shift where the keyboard
@@ -313,7 +328,7 @@ class Desktop:
         for ch in text:
             code, shifted = self.x.keycode_of_char(ch)
             codes = [self.x.keycode("Shift_L"), code] if shifted else [code]
-            self.x.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
+            self.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)], KEY_DELAY_MS)
 
     # -- window manager -------------------------------------------------
 
@@ -356,20 +371,22 @@ class Desktop:
             raise RuntimeError("window 0x%x has no title bar" % win)
         sx, sy = x + w // 2, y - (top + 1) // 2
         self._pointer_at(sx, sy)
-        self.x.buttons(1, True)
+        self.input.buttons(1, True)
         want = (x + dx, y + dy)
         what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
         try:
             # At a hand's pace: a window manager may take in one motion per frame at
             # most and drop the rest (Metacity does), the last one too if it came early.
+            # Where the pointer is now is not asked: a compositor moving the window
+            # keeps the pointer to itself, and XWayland does not see it move.
             steps = 8
             for i in range(1, steps + 1):
-                self._pointer_at(sx + dx * i // steps, sy + dy * i // steps, DRAG_STEP_MS)
+                self.input.move_pointer(sx + dx * i // steps, sy + dy * i // steps, DRAG_STEP_MS)
             # The button stays down until the window manager has caught up with
             # the pointer (a busy one may still be on its way).
             self.wait(lambda: self.geometry(win)[:2] == want, what)
         finally:
-            self.x.buttons(1, False)
+            self.input.buttons(1, False)
         self.wait(lambda: self.geometry(win)[:2] == want, what + " and dropped")
         # The window manager holds the pointer until it has taken the release in;
         # a press before that would still be its own.
@@ -383,7 +400,7 @@ class Desktop:
         # Before any dock, a window manager may publish no work area: the whole screen.
         whole = (0, 0, width, height)
         before = self.workarea() or whole
-        dock = _Dock(self.env["DISPLAY"], width, height, left, right, top, bottom,
+        dock = _Dock(self.env, width, height, left, right, top, bottom,
                      lambda: self.wait(lambda: (self.workarea() or whole) == before,
                                        "work area %s again" % (before,)))
         want = (left, top, width - left - right, height - top - bottom)
@@ -528,6 +545,7 @@ class SoundMonitor:
     """
 
     def __init__(self, env, device=MONITOR):
+        self.env = env
         self.blocks = []
         self.samples = array.array("h")
         self._lock = threading.Lock()
@@ -563,7 +581,14 @@ class SoundMonitor:
         def loud():
             with self._lock:
                 return next((b for b in self.blocks if b[0] > threshold), None)
-        return wait_until(loud, timeout, "sound above RMS %d" % threshold)
+        try:
+            return wait_until(loud, timeout, "sound above RMS %d" % threshold)
+        except TimeoutError as e:
+            # Whether the sound server still answers, and who plays into it.
+            server = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+            raise TimeoutError("%s (%d blocks recorded, loudest %d; the server's streams: %s)"
+                               % (e, len(self.blocks), self.peak(), server.stdout.strip() or "none")) from None
 
     def stop(self):
         """Stops recording; returns (rms, peak) over everything recorded."""
@@ -634,6 +659,28 @@ class Image:
 
 # -- the X connections ----------------------------------------------------------
 
+def _open(env):
+    """A python-xlib connection to env's display. python-xlib takes the display's
+    key from the file that this process's XAUTHORITY names, and a desktop may
+    keep its own (XWayland's under a Wayland compositor): env's is used."""
+    saved = os.environ.get("XAUTHORITY")
+    if env.get("XAUTHORITY"):
+        os.environ["XAUTHORITY"] = env["XAUTHORITY"]
+    try:
+        # python-xlib keeps the extensions' event numbers in one table for all the
+        # connections of a process, and two X servers may number them differently
+        # (XWayland and Xvfb do): each connection gets a table of its own.
+        xdisplay.Display.event_classes = xevent.event_class.copy()
+        d = Display(env["DISPLAY"])
+        d.display.event_classes = xdisplay.Display.event_classes
+        return d
+    finally:
+        if saved is None:
+            os.environ.pop("XAUTHORITY", None)
+        else:
+            os.environ["XAUTHORITY"] = saved
+
+
 class _Connection:
     """One open connection to the display for the questions the tests ask all the
     time (which windows are there and mapped, where, what they show) and for input
@@ -644,10 +691,10 @@ class _Connection:
     A window may be destroyed between two questions: that is an answer (None, or
     nothing), not a failure of the harness."""
 
-    def __init__(self, name):
-        self.d = Display(name)
+    def __init__(self, env):
+        self.d = _open(env)
         if not self.d.has_extension("XTEST"):
-            raise RuntimeError("the X server at %s has no XTEST extension" % name)
+            raise RuntimeError("the X server at %s has no XTEST extension" % env["DISPLAY"])
         self.screen = self.d.screen()
         self.root = self.screen.root
         self._atoms = {}
@@ -838,12 +885,12 @@ class _Connection:
                 return code, index == 1
         raise ValueError("no key for %r on this keyboard" % ch)
 
-    def keys(self, events):
+    def keys(self, events, delay_ms=0):
         """Key events in one go, (keycode, True for a press): each after the previous one
-        by KEY_DELAY_MS of the server's own time."""
+        by delay_ms of the server's own time."""
         for i, (code, down) in enumerate(events):
             self.d.xtest_fake_input(X.KeyPress if down else X.KeyRelease, code,
-                                    time=KEY_DELAY_MS if i else X.CurrentTime)
+                                    time=delay_ms if i else X.CurrentTime)
         self.d.sync()
 
     def message(self, dest, win, message, data):
@@ -873,9 +920,9 @@ class _Dock:
     It lives as long as its own X connection, so close() removes it.
     """
 
-    def __init__(self, display, width, height, left, right, top, bottom, gone):
+    def __init__(self, env, width, height, left, right, top, bottom, gone):
         self._gone = gone  # waits until the window manager has taken the space back
-        self._d = Display(display)
+        self._d = _open(env)
         screen = self._d.screen()
         # One window covering the reserved band of the first non-empty edge is enough:
         # the struts, not the window's size, decide the work area.

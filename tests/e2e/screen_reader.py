@@ -1,0 +1,354 @@
+"""A real screen reader on the test desktop: Orca, speaking through speech-dispatcher.
+
+    with a11y.AccessibilityBus(desk.env) as bus, ScreenReader(bus.env) as orca:
+        program runs with bus.env
+        heard = orca.key("KP_Up")            # a key stroke and what Orca answers
+        orca.find("forward"); orca.click()   # flat review to an item, Orca's left click
+        orca.wait_heard(lambda text: ...)    # what Orca says by itself
+
+speech-dispatcher runs with one output module of ours (speech_module.py),
+which writes each utterance down instead of saying it aloud, taking as long
+as a brisk voice would; Orca runs with settings of its own in a folder of its
+own (as installed, the desktop keyboard layout, but key echo off). The learner
+drives Orca with its keys alone, as XTEST key strokes, and listens before
+pressing the next one. Both programs live and die with the ScreenReader.
+"""
+
+import json
+import os
+import sys
+import time
+
+from Xlib import X
+
+import session
+import x11
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MODULE = os.path.join(HERE, "speech_module.py")
+START_DEADLINE = 60.0  # Orca loads a great deal of Python
+# Characters a second that the voice says: brisker than a person listens,
+# slow enough that Orca is done with what it was doing by the time a word is
+# said, and that its interruptions cut words short as they would a real voice's.
+SPEECH_RATE = 80
+# Orca's double-press interval (settings.doubleClickTimeout), padded for the
+# time a key stroke takes to reach it.
+ORCA_DOUBLE_PRESS = 0.6
+# Orca's command keys on the desktop layout (NumLock off).
+DOUBLE_PRESS_KEYS = {"KP_Begin", "KP_Up", "KP_Down", "KP_Add", "KP_Enter"}  # pressed twice: another command
+REVIEW_HOME = "KP_Insert+KP_Home"  # to the top left of the window
+CURRENT_ITEM = "KP_Begin"
+NEXT_ITEM = "KP_Right"
+REVIEW_TOGGLE = "KP_Subtract"      # in and out of flat review
+ROUTE_POINTER = "KP_Insert+KP_Divide"
+LEFT_CLICK = "KP_Divide"
+
+SPEECHD_CONF = """\
+AddModule "dulbet-text" "sd_dulbet_text" "dulbet-text.conf"
+DefaultModule dulbet-text
+LanguageDefaultModule "en" "dulbet-text"
+LogLevel 3
+"""
+
+
+class Utterance:
+    def __init__(self, record):
+        self.t = record["t"]
+        self.what = record["what"]  # said, done (said whole) or cut (stopped)
+        self.kind = record.get("kind", "")
+        self.text = record["text"]
+        self.spoken = record.get("spoken", len(self.text))
+
+    def __repr__(self):
+        return "%.3f %s %r%s" % (self.t, self.what, self.text,
+                                 " after %d" % self.spoken if self.what == "cut" else "")
+
+
+class ButtonWatch:
+    """Counts the pointer's button releases anywhere on the display, as the X
+    server sees them (XInput 2 raw events): Orca's clicks as well as ours."""
+
+    def __init__(self, display_name):
+        from Xlib.display import Display
+        from Xlib.ext import xinput
+        self._d = Display(display_name)
+        if not self._d.has_extension("XInputExtension"):
+            raise RuntimeError("the X server has no XInput extension")
+        # From 2.1 on, raw events come during grabs too: a press grabs the pointer
+        # for the window under it until the release.
+        xinput.XIQueryVersion(display=self._d.display, opcode=self._d.display.get_extension_major(xinput.extname),
+                              major_version=2, minor_version=2)
+        # Raw events come from the devices themselves (the XTEST pointer among them).
+        self._d.screen().root.xinput_select_events([(xinput.AllDevices, xinput.RawButtonReleaseMask)])
+        self._d.sync()
+        self._raw_release = xinput.RawButtonRelease
+        self.releases = 0
+
+    def count(self):
+        """Button releases seen so far."""
+        while self._d.pending_events():
+            e = self._d.next_event()
+            if getattr(e, "evtype", None) == self._raw_release:
+                self.releases += 1
+        return self.releases
+
+    def close(self):
+        self._d.close()
+
+
+class ScreenReader(session.Helpers):
+    prefix = "dulbet-orca-"
+    started = 0  # Orcas started by this process, to name their debug logs
+
+    def __init__(self, env, language=None, rate=SPEECH_RATE):
+        super().__init__(env)
+        self.language = language
+        self.rate = rate
+        self.desk = x11.Desktop(env)
+        self._buttons = None
+        self._last_click = (0.0, None)  # when and where Orca last clicked
+        self._last_key = (0.0, None)    # when and which key combination the learner last pressed
+
+    # -- starting and stopping ------------------------------------------
+
+    def start(self):
+        self._make_dir()
+        # A key held until Orca has acted must not repeat; a person's never does.
+        self.desk.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+        self.desk.x.d.sync()
+        try:
+            self._buttons = ButtonWatch(self.env["DISPLAY"])
+            self._start_speechd()
+            self._start_orca()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        if self._buttons:
+            self._buttons.close()
+            self._buttons = None
+        super().stop()
+
+    def _path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def _check(self, name, proc):
+        if proc.poll() is not None:
+            raise RuntimeError("%s exited with status %s:\n%s" % (name, proc.returncode, self.log_of(name)))
+
+    def _start_speechd(self):
+        conf, modules = self._path("speechd"), self._path("modules")
+        os.makedirs(conf)
+        os.makedirs(modules)
+        with open(os.path.join(conf, "speechd.conf"), "w") as f:
+            f.write(SPEECHD_CONF)
+        open(os.path.join(conf, "dulbet-text.conf"), "w").close()
+        module = os.path.join(modules, "sd_dulbet_text")
+        with open(module, "w") as f:
+            f.write("#!/bin/sh\nexec %s %s \"$@\"\n" % (sys.executable, MODULE))
+        os.chmod(module, 0o755)
+        self.speech_log = self._path("speech.jsonl")
+        open(self.speech_log, "w").close()
+        socket = self._path("speechd.sock")
+        env = dict(self.env, DULBET_SPEECH_LOG=self.speech_log, DULBET_SPEECH_RATE=str(self.rate),
+                   HOME=self._path(), XDG_RUNTIME_DIR=self._path(), XDG_CONFIG_HOME=self._path("config"))
+        proc = self._spawn("speechd", ["speech-dispatcher", "-s", "-t", "0", "-c", "unix_socket",
+                                       "-S", socket, "-C", conf, "-m", modules, "-L", self.dir,
+                                       "-P", self._path("speechd.pid")], env)
+
+        def listening():
+            self._check("speechd", proc)
+            return os.path.exists(socket)
+
+        session.wait_until(listening, START_DEADLINE, "speech-dispatcher to listen")
+        self.speechd_address = "unix_socket:" + socket
+
+    def _start_orca(self):
+        prefs = self._path("orca")
+        os.makedirs(prefs)
+        # Orca as installed, but for key echo, which many who use it turn off:
+        # it says each command key's name ("slash") in a breath of its own
+        # before the command's words, and the learner could not tell when Orca
+        # is done answering a key.
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
+            json.dump({"general": {"enableKeyEcho": False}, "pronunciations": {}, "keybindings": {},
+                       "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
+                                                "keybindings": {}}}}, f)
+        env = dict(self.env, SPEECHD_ADDRESS=self.speechd_address, HOME=self._path(),
+                   XDG_CONFIG_HOME=self._path("config"), XDG_DATA_HOME=self._path("data"),
+                   XDG_RUNTIME_DIR=self._path(), PYTHONDONTWRITEBYTECODE="1")
+        argv = ["orca", "--replace", "-u", prefs]
+        if os.environ.get("DULBET_ORCA_DEBUG"):
+            ScreenReader.started += 1
+            argv += ["--debug-file", "%s.%d" % (os.environ["DULBET_ORCA_DEBUG"], ScreenReader.started)]
+        proc = self._spawn("orca", argv, session.speaking(env, self.language))
+        self.orca = proc
+
+        def greeted():  # Orca says it is on once it listens
+            self._check("orca", proc)
+            return self.said()
+
+        session.wait_until(greeted, START_DEADLINE, "Orca to start speaking")
+        self.wait_quiet()
+
+    # -- what Orca says -------------------------------------------------
+
+    def utterances(self):
+        with open(self.speech_log, encoding="utf-8") as f:
+            return [Utterance(json.loads(line)) for line in f if line.endswith("\n")]
+
+    def mark(self):
+        """A place in what Orca says, to listen from."""
+        return len(self.utterances())
+
+    def said(self, since=0):
+        """The texts Orca began to say from the mark on."""
+        return [u.text for u in self.utterances()[since:] if u.what == "said"]
+
+    def heard(self, since=0):
+        """The texts Orca said whole from the mark on: what a learner heard."""
+        return [u.text for u in self.utterances()[since:] if u.what == "done"]
+
+    def cut(self, since=0):
+        """What Orca began to say from the mark on and stopped before the end."""
+        return [u for u in self.utterances()[since:] if u.what == "cut"]
+
+    def speaking(self):
+        every = self.utterances()
+        return sum(u.what == "said" for u in every) > sum(u.what != "said" for u in every)
+
+    def wait_quiet(self, what="Orca to finish speaking"):
+        try:
+            session.wait_until(lambda: not self.speaking(), x11.DEADLINE, what)
+        except TimeoutError as e:
+            raise AssertionError("%s\n%s" % (e, self.transcript(max(0, self.mark() - 10)))) from None
+
+    def wait_heard(self, predicate, since, what):
+        """Waits until predicate holds for the texts Orca has said whole from the
+        mark on (words cut short are not heard) and Orca is quiet; returns them."""
+        try:
+            session.wait_until(lambda: predicate(self.heard(since)), x11.DEADLINE, what)
+        except TimeoutError as e:
+            raise AssertionError("%s; Orca said:\n%s" % (e, self.transcript(since))) from None
+        self.wait_quiet()
+        return self.heard(since)
+
+    def transcript(self, since=0):
+        """What happened to each utterance from the mark on, a line each."""
+        return "\n".join(map(repr, self.utterances()[since:]))
+
+    # -- the learner's keys ---------------------------------------------
+
+    def hold(self, combo, until, what):
+        """Presses the keys of combo, keeps them down until until() gives a true
+        value, releases them and returns that value.
+
+        A person holds a key for a tenth of a second or so, long after Orca has
+        acted on the press. Orca acts inside the accessibility registry's call
+        that tells it of the key; a release arriving while Orca is still at it
+        (moving or clicking the pointer, which it asks of the same registry)
+        stalls both, and the program then takes the key as typed."""
+        codes = [self.desk.x.keycode(name) for name in combo.split("+")]
+        # Orca takes a key pressed again within its interval for a double press
+        # (KP_Begin twice spells the item): such a key is held back until the
+        # interval has passed.
+        last_time, last_combo = self._last_key
+        if last_combo == combo and combo in DOUBLE_PRESS_KEYS:
+            time.sleep(max(0.0, last_time + ORCA_DOUBLE_PRESS - time.monotonic()))
+        self.desk.x.keys([(c, True) for c in codes])
+        self._last_key = (time.monotonic(), combo)
+        try:
+            return session.wait_until(until, x11.DEADLINE, what)
+        finally:
+            self.desk.x.keys([(c, False) for c in reversed(codes)])
+
+    def key(self, combo, tries=3):
+        """A key stroke once Orca is quiet, and all that Orca says to it. Where
+        all it said was cut short (Orca stops talking when the registry reports
+        a click of its own late), the learner presses the key again."""
+        for _ in range(tries):
+            self.wait_quiet()
+            mark = self.mark()
+            try:
+                self.hold(combo, lambda: self.said(mark), "Orca to answer %s" % combo)
+            except TimeoutError as e:
+                raise AssertionError("%s; before that, Orca said:\n%s"
+                                     % (e, self.transcript(max(0, mark - 12)))) from None
+            self.wait_quiet()
+            if self.heard(mark):
+                return self.heard(mark)
+        raise AssertionError("Orca's answers to %s were cut short each time:\n%s" % (combo, self.transcript(mark)))
+
+    def find(self, item, limit=60):
+        """A fresh flat review from the top left of the window, item by item,
+        until the review cursor is on `item`; returns the words heard on the way.
+
+        Orca 43 reviews a snapshot of the window, taken when the review began,
+        and begins anew only when the focus moves. A screen that Orca went to by
+        itself (when the registry reports its click late) is reviewed as the
+        screen before it was, and one where an answer changed things as it was
+        before the answer; so the learner begins each search with a fresh review
+        (refresh). Orca reads the whole first line on going to the top; then
+        each key reads one item: a picture whole, a button or a line of text a
+        word at a time."""
+        self.refresh()
+        self.key(REVIEW_HOME)
+        words = self.key(CURRENT_ITEM)[-1].split()
+        target = item.split()
+        while words[-len(target):] != target:
+            if len(words) > limit:
+                raise AssertionError("no %r in flat review; heard %r" % (item, words))
+            words += self.key(NEXT_ITEM)[-1].split()
+        return words
+
+    def refresh(self):
+        """Leaves flat review, or enters it anew: either way what is reviewed
+        next is the window as it is now."""
+        return self.key(REVIEW_TOGGLE)
+
+    def click(self):
+        """Routes the pointer to the reviewed item and clicks it, with Orca's keys;
+        returns the mark to listen from for what the click brings.
+
+        The pointer is moved out of the way first: Orca 43 otherwise sometimes
+        clicks again where it last was. A second click on the same item is held
+        back until the double-click interval has passed, as in Desktop.click:
+        the toolkit takes two quick clicks there for a double click."""
+        self.wait_quiet()
+        self.desk.x.move_pointer(0, 0, 0)
+        self.desk.wait(lambda: self.desk.pointer() == (0, 0), "the pointer to move away")
+        self.hold(ROUTE_POINTER, lambda: self.desk.pointer() != (0, 0), "Orca to route the pointer")
+        here = self.desk.pointer()
+        last_time, last_at = self._last_click
+        if last_at and max(abs(here[0] - last_at[0]), abs(here[1] - last_at[1])) <= x11.DOUBLE_CLICK_DISTANCE:
+            time.sleep(max(0.0, last_time + x11.DOUBLE_CLICK_INTERVAL - time.monotonic()))
+        mark = self.mark()
+        clicks = self._buttons.count()
+        self.hold(LEFT_CLICK, lambda: self._buttons.count() > clicks, "Orca to click")
+        self._last_click = (time.monotonic(), here)
+        return mark
+
+
+def main():
+    """Starts the program and Orca on a desktop of their own and prints what Orca
+    says, for a person to listen in: python3 screen_reader.py PROGRAM."""
+    import time
+    import a11y
+    with session.Session() as desk, a11y.AccessibilityBus(desk.env) as bus, ScreenReader(bus.env) as orca:
+        prog = x11.Program(sys.argv[1:], bus.env)
+        try:
+            seen = 0
+            while prog.running():
+                now = orca.utterances()
+                for u in now[seen:]:
+                    print(u, flush=True)
+                seen = len(now)
+                time.sleep(0.2)
+        finally:
+            prog.stop()
+
+
+if __name__ == "__main__":
+    main()
