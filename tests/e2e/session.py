@@ -38,6 +38,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -146,6 +147,16 @@ class Helpers:
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
+
+
+def _accepts(path):
+    """Whether a Unix socket at path takes a connection."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as sock:
+        try:
+            sock.connect(path)
+            return True
+        except OSError:
+            return False
 
 
 def wait_until(predicate, timeout, what, interval=0.01, longest=0.2):
@@ -516,8 +527,19 @@ class Session:
         env = self._private_env()
         env.pop("DISPLAY", None)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.dbus_address
-        procs = [(name, self._spawn(name, [name], env=env))
-                 for name in ("pipewire", "wireplumber", "pipewire-pulse")]
+        # The session manager and the pulse server are clients of the graph:
+        # started before its socket listens, WirePlumber gives up at once
+        # ("Failed to connect to PipeWire").
+        pipewire = self._spawn("pipewire", ["pipewire"], env=env)
+        graph = os.path.join(env["XDG_RUNTIME_DIR"], "pipewire-0")
+
+        def listening():
+            self._check_alive("pipewire", pipewire)
+            return _accepts(graph)
+
+        wait_until(listening, START_DEADLINE, "pipewire to listen")
+        procs = [("pipewire", pipewire)] + [(name, self._spawn(name, [name], env=env))
+                                            for name in ("wireplumber", "pipewire-pulse")]
         self.pulse_server = "unix:" + os.path.join(env["XDG_RUNTIME_DIR"], "pulse", "native")
         client = self.env
 
