@@ -467,6 +467,14 @@ struct AtspiReference {
     QDBusObjectPath path;
 };
 
+} // namespace
+} // namespace dulbet
+
+Q_DECLARE_METATYPE(dulbet::AtspiReference)
+
+namespace dulbet {
+namespace {
+
 QDBusArgument &operator<<(QDBusArgument &out, const AtspiReference &r)
 {
     out.beginStructure();
@@ -489,22 +497,28 @@ QString atspiPath(QAccessibleInterface *iface)
     return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
 }
 
-// Qt's connection to the accessibility bus, made once a screen reader
-// listens: events about Qt's objects must come from it, or a screen reader
-// would take them for another program's.
-QDBusConnection atspiBus() { return QDBusConnection(QStringLiteral("a11y")); }
+// Sends an event about one object as Qt's bridge sends the ones it knows:
+// the event's detail, its two numbers and its value, and the application's
+// root beside them.
+void sendObjectEvent(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &event,
+                     const QString &detail, int detail1, const QVariant &value)
+{
+    // Registered when first needed: start-up, where nobody may listen, does
+    // without it.
+    static const QMetaType registered = qDBusRegisterMetaType<AtspiReference>();
+    Q_UNUSED(registered);
+    const QString path = atspiPath(iface);
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), event);
+    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    signal << detail << detail1 << 0 << QVariant::fromValue(QDBusVariant(value)) << QVariant::fromValue(root);
+    bus.send(signal);
+}
 
-// Sends a state change of one object, as Qt's bridge sends the ones it knows.
+// Sends a state change of one object, the object itself for its value.
 void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &state, bool on)
 {
-    const QString path = atspiPath(iface);
-    QDBusMessage signal =
-        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
-    const AtspiReference source{bus.baseService(), QDBusObjectPath(path)};
-    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    signal << state << int(on) << 0 << QVariant::fromValue(QDBusVariant(QVariant::fromValue(source)))
-           << QVariant::fromValue(root);
-    bus.send(signal);
+    const AtspiReference source{bus.baseService(), QDBusObjectPath(atspiPath(iface))};
+    sendObjectEvent(bus, iface, QStringLiteral("StateChanged"), state, int(on), QVariant::fromValue(source));
 }
 
 // Sends the new description of one object. Qt 6.4's bridge sends a
@@ -512,13 +526,8 @@ void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, co
 // a screen reader can neither say nor keep (Orca 43 fails on it).
 void sendDescriptionChange(const QDBusConnection &bus, QAccessibleInterface *iface)
 {
-    const QString path = atspiPath(iface);
-    QDBusMessage signal =
-        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    signal << QStringLiteral("accessible-description") << 0 << 0
-           << QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description))) << QVariant::fromValue(root);
-    bus.send(signal);
+    sendObjectEvent(bus, iface, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"), 0,
+                    iface->text(QAccessible::Description));
 }
 
 // Every accessible object below iface that shows whenever iface does.
@@ -594,20 +603,14 @@ private:
 
 } // namespace
 
-} // namespace dulbet
-
-Q_DECLARE_METATYPE(dulbet::AtspiReference)
-
-namespace dulbet {
-
 void installAccessibility()
 {
     static bool installed = false;
-    if (!std::exchange(installed, true)) {
+    if (!std::exchange(installed, true))
         QAccessible::installFactory(lessonInterface);
-        qDBusRegisterMetaType<AtspiReference>();
-    }
 }
+
+QDBusConnection atspiBus() { return QDBusConnection(QStringLiteral("a11y")); }
 
 void accessibleVisibilityChanged(QWidget *widget)
 {

@@ -5,6 +5,7 @@
 // roles, names, descriptions, actions and change events.
 #include <QString>
 
+class QDBusConnection;
 class QWidget;
 
 namespace dulbet {
@@ -15,6 +16,10 @@ class Element;
 // Makes the lesson's windows and elements known to Qt's accessibility; once
 // per program, before the first window is built.
 void installAccessibility();
+// Qt's connection to the accessibility bus, made once a screen reader
+// listens: whatever the program tells a screen reader itself, or asks it,
+// goes this way, or it would be taken for another program's.
+QDBusConnection atspiBus();
 
 // The widget was shown or hidden, and with it everything inside it: tells a
 // screen reader of every state that changed.

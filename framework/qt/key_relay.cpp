@@ -1,5 +1,7 @@
 #include "framework/qt/key_relay.h"
 
+#include "framework/qt/accessible.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -44,14 +46,6 @@ const QDBusArgument &operator>>(const QDBusArgument &in, DeviceEvent &e)
     in.endStructure();
     return in;
 }
-
-} // namespace
-
-} // namespace dulbet
-
-namespace dulbet {
-
-namespace {
 
 // The names a screen reader knows the keys that type nothing by, as X names
 // them; a key on the keypad has the keypad's name.
@@ -121,7 +115,7 @@ public:
         // What the relay delivers itself is not spontaneous and passes on.
         if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
             return false;
-        const QDBusConnection bus(QStringLiteral("a11y"));
+        const QDBusConnection bus = atspiBus();
         if (!QAccessible::isActive() || !bus.isConnected())
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
