@@ -49,7 +49,7 @@ import facts  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, SPEAKER, centre  # noqa: E402
-from process import wait_quiet  # noqa: E402
+from process import median_min_max, wait_quiet  # noqa: E402
 
 RATE = 48000
 LOUD = 1000  # a sample this far from zero is sound
@@ -212,14 +212,10 @@ def one_run(program, env, desk, clicks, clip, latency_ms):
         app.stop()
 
 
-def spread(values):
-    return statistics.median(values), min(values), max(values)
-
-
 def summary(name, values):
     if not values:
         return "%-24s no figures" % name
-    m, lo, hi = spread(values)
+    m, lo, hi = median_min_max(values)
     return "%-24s median %6.1f ms  min %6.1f  max %6.1f  (%d)" % (name, m, lo, hi, len(values))
 
 

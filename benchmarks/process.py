@@ -5,10 +5,14 @@ import statistics
 import time
 
 
+def median_min_max(values):
+    """(median, min, max) of the values."""
+    return statistics.median(values), min(values), max(values)
+
+
 def spread(values):
     """(median, min, max) of times in seconds, in milliseconds."""
-    ms = [v * 1000 for v in values]
-    return statistics.median(ms), min(ms), max(ms)
+    return median_min_max([v * 1000 for v in values])
 
 
 def status_field(pid, field):

@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import facts  # noqa: E402
 import session  # noqa: E402
 from facts import BACKGROUND  # noqa: E402
-from process import cpu_time, status_field, wait_quiet  # noqa: E402
+from process import cpu_time, median_min_max, status_field, wait_quiet  # noqa: E402
 
 # Two corners of the 194x372 client area; neither is covered by anything on the title screen.
 PROBES = ((3, 3), (190, 368))
@@ -181,10 +181,6 @@ def helper_peak(helper, recordings):
     return kib
 
 
-def spread(values):
-    return statistics.median(values), min(values), max(values)
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -225,10 +221,10 @@ def main():
         if not done:
             rows.append((name, None))
             continue
-        ms = spread([r.painted * 1000 for r in done])
-        cpu = spread([r.cpu * 1000 for r in done])
-        mib = spread([r.hwm / 1024 for r in done])
-        settled = spread([r.settled_hwm / 1024 for r in done])
+        ms = median_min_max([r.painted * 1000 for r in done])
+        cpu = median_min_max([r.cpu * 1000 for r in done])
+        mib = median_min_max([r.hwm / 1024 for r in done])
+        settled = median_min_max([r.settled_hwm / 1024 for r in done])
         rows.append((name, dict(ms=ms, cpu=cpu, mib=mib, settled=settled,
                                 libs=statistics.median(r.libraries for r in done), n=len(done))))
     floor = dict(rows).get("floor")
@@ -261,7 +257,7 @@ def main():
               f"| {mib[0]:.1f} MiB ({mib[1]:.1f}–{mib[2]:.1f}) | {mib[0] / floor['mib'][0] if floor else 0:.2f}× "
               f"| {r['settled'][0]:.1f} MiB | {r['settled'][0] / floor['settled'][0] if floor else 0:.2f}× |")
     if helper_runs:
-        h = spread(helper_runs)
+        h = median_min_max(helper_runs)
         print(f"\nthe decoding helper's peak memory: median {h[0]:.1f} MiB, min {h[1]:.1f}, max {h[2]:.1f}")
         lesson = dict(rows).get("dulbet")
         if lesson:
