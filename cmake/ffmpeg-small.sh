@@ -2,7 +2,7 @@
 # The small FFmpeg's steps that need more than one command.
 #
 #   ffmpeg-small.sh fetch DOWNLOADS SOURCE
-#     Fetches the source package of FFmpeg that apt offers now into DOWNLOADS
+#     Fetches the newest source package of FFmpeg that apt offers into DOWNLOADS
 #     (apt checks it against the archive's signed index) and unpacks it into
 #     SOURCE with Debian's patches applied (dpkg-source checks the tarballs
 #     against the source package).
@@ -22,7 +22,18 @@ fetch)
     chown _apt "$downloads"
   fi
   cd "$downloads"
-  if ! apt-get source --download-only -qq ffmpeg; then
+  # The newest source apt offers; where its files cannot be had (a mirror
+  # whose security pool lags behind its index), the next newest.
+  fetched=
+  for version in $(apt-cache showsrc ffmpeg 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V); do
+    if apt-get source --download-only -qq "ffmpeg=$version"; then
+      fetched=$version
+      break
+    fi
+    echo "ffmpeg-small: the source of FFmpeg $version cannot be fetched; trying an older one" >&2
+    find . -mindepth 1 -delete
+  done
+  if [ -z "$fetched" ]; then
     echo "ffmpeg-small: apt-get source ffmpeg failed; scripts/install-deps.sh enables the source" \
          "entries it needs, or name an unpacked source with -DDULBET_FFMPEG_SOURCE=DIR" >&2
     exit 1

@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing dulbet needs on Debian 12.
-# Only missing packages are installed; run as root.
+# Installs what building, running and testing dulbet needs on Debian 12
+# (bookworm) or Debian 13 (trixie). Only missing packages are installed; run
+# as root.
 set -euo pipefail
+
+# The packages whose names differ between the releases.
+. /etc/os-release
+case "${VERSION_CODENAME:-}" in
+  bookworm) clang=(clang-14 libfuzzer-14-dev) ;;
+  trixie) clang=(clang-19 libclang-rt-19-dev) ;;
+  *)
+    echo "install-deps: dulbet knows Debian 12 (bookworm) and Debian 13 (trixie);" \
+      "this system is ${PRETTY_NAME:-unknown}" >&2
+    exit 1
+    ;;
+esac
 
 packages=(
   # build
@@ -39,9 +52,9 @@ packages=(
   # and dconf; its sound is PipeWire (above)
   xwayland gnome-settings-daemon dconf-gsettings-backend dconf-service
   # the decoding fuzz test (left out where clang is missing)
-  clang-14 libfuzzer-14-dev
+  "${clang[@]}"
   # the Debian package and its checks (built twice and compared); the Wayland session test
-  file lintian appstream desktop-file-utils diffoscope-minimal
+  file lintian appstream desktop-file-utils diffoscope-minimal git
   weston xwayland qt6-wayland
   # rebuilding the pictures and the recordings; the screenshots' screen cast
   # of GNOME's monitor

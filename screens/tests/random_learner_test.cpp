@@ -4,6 +4,7 @@
 // the shortest click sequence from a fresh start that still shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>

@@ -2,7 +2,7 @@
 # clang in a tree of its own, <build>/fuzz, from the same source with the same
 # include roots and warnings; the tests build that tree and run the target for
 # a bounded time. See the README for longer runs.
-find_program(DULBET_CLANGXX NAMES clang++-14 clang++)
+find_program(DULBET_CLANGXX NAMES clang++-19 clang++-14 clang++)
 if(NOT DULBET_CLANGXX)
   message(STATUS "clang++ not found: the decoding fuzz test is left out")
   return()
