@@ -84,6 +84,7 @@ if [ -z "$dir" ]; then
   dir=$(mktemp -d /var/tmp/dulbet-"$release".XXXXXX)
   made=$dir
 fi
+mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 if [ ! -e "$dir/etc/debian_version" ]; then
   [ -n "$made" ] || made=$dir
