@@ -10,12 +10,11 @@
 # existing system in DIR is used as it is; --keep keeps it). This checkout's
 # files, committed or not, are copied to /dulbet inside it.
 #
-# Then, in namespaces of its own (mounts, processes, host name, IPC) and with
-# its own /proc, /dev, /sys, /tmp and /run, the system installs what is
-# missing and builds (scripts/install-deps.sh, scripts/build.sh: this needs the
-# network, so this step shares the machine's). Last COMMAND runs there in a
-# network namespace of its own too, with loopback alone, so that its X
-# servers, buses and screen readers never meet the machine's. The default
+# COMMAND runs in /dulbet there, in namespaces of its own (mounts, processes,
+# host name, IPC, network) with its own /proc, /dev, /sys, /tmp and /run, so
+# that its X servers, buses and screen readers never meet the machine's. Its
+# network is loopback alone: apt reaches the archives through relays (a
+# socket in the system's folder for each archive's host). The default
 # COMMAND is the README's test command. The mounts live in the namespace and
 # go with it, on every exit.
 set -euo pipefail
@@ -50,9 +49,10 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "debian-system: run as root (it makes a system and enters it)" >&2
   exit 1
 fi
-command -v mmdebstrap >/dev/null || {
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >&2
-}
+for tool in mmdebstrap socat; do
+  command -v "$tool" >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$tool" >&2
+done
 
 # The archives: the ones this machine's own Debian entries name, with the
 # other release's suites.
@@ -102,10 +102,42 @@ fi
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar --null -T - -cf -) | tar -C "$dir/dulbet" -xf -
 
+# The system reaches the archives it installs from, and nothing else: apt
+# there takes each archive's host through a proxy on its own loopback, which
+# is a socket in the system's folder, which this machine joins to the host.
+relay=/var/lib/dulbet-relay
+rm -rf "${dir:?}$relay"
+mkdir -p "$dir$relay"
+hosts=()
+for uri in "$main" "$security"; do
+  [ -n "$uri" ] || continue
+  case "$uri" in
+    http://*) ;;
+    *) echo "debian-system: only archives reached by plain http can be relayed, not $uri" >&2; exit 1 ;;
+  esac
+  h=${uri#http://}
+  h=${h%%/*}
+  case " ${hosts[*]} " in *" $h "*) ;; *) hosts+=("$h") ;; esac
+done
+relays=()
+conf=$dir/etc/apt/apt.conf.d/00dulbet-relay
+: >"$conf"
+for i in "${!hosts[@]}"; do
+  h=${hosts[$i]}
+  port=80
+  case "$h" in *:*) port=${h##*:}; h=${h%:*} ;; esac
+  socat "UNIX-LISTEN:$dir$relay/$i.sock,fork,mode=600" "TCP:$h:$port" &
+  relays+=($!)
+  echo "Acquire::http::Proxy::$h \"http://127.0.0.1:$((3142 + i))\";" >>"$conf"
+done
+rm -f "$dir/etc/resolv.conf"
+: >"$dir/etc/resolv.conf" # no names to look up: apt's proxies are addresses
+
 # Mounts and devices of the system's own, made inside its mount namespace.
 setup=$(cat <<'SETUP'
 set -e
-r=$1
+r=$1 relay=$2 release=$3
+shift 3
 mount -t proc proc "$r/proc"
 mount -t sysfs -o ro sysfs "$r/sys"
 mount -t tmpfs -o mode=755,nosuid dev "$r/dev"
@@ -125,21 +157,24 @@ mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$r/tmp"
 mount -t tmpfs -o mode=755,nosuid,nodev run "$r/run"
 mkdir -p "$r/run/lock"
 chmod 1777 "$r/run/lock"
-[ "$2" = offline ] && ip link set lo up
-hostname "dulbet-$3"
-shift 3
-exec chroot "$r" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+ip link set lo up
+for sock in "$r$relay"/*.sock; do
+  [ -e "$sock" ] || continue
+  n=$(basename "$sock" .sock)
+  socat "TCP-LISTEN:$((3142 + n)),bind=127.0.0.1,reuseaddr,fork" "UNIX-CONNECT:$sock" &
+done
+hostname "dulbet-$release"
+# This shell stays the namespace's first process, below which the command
+# runs: it reaps what the command's children leave behind.
+chroot "$r" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI="$CI"} \
-  /bin/sh -c 'cd /dulbet && exec "$@"' sh "$@"
+  /bin/sh -c 'cd /dulbet && exec "$@"' sh "$@" || status=$?
+exit "${status:-0}"
 SETUP
 )
-enter() { # online|offline COMMAND...: COMMAND in the system's namespaces
-  local net=()
-  [ "$1" = offline ] && net=(--net)
-  unshare --mount --propagation private --pid --fork --uts --ipc "${net[@]}" \
-    bash -c "$setup" setup "$dir" "$1" "$release" "${@:2}"
-}
-
-cp /etc/resolv.conf "$dir/etc/resolv.conf"
-enter online bash -c 'bash scripts/install-deps.sh && bash scripts/build.sh'
-enter offline "$@"
+status=0
+unshare --mount --propagation private --pid --fork --uts --ipc --net \
+  bash -c "$setup" setup "$dir" "$relay" "$release" "$@" || status=$?
+kill "${relays[@]}" 2>/dev/null || true
+wait 2>/dev/null || true
+exit "$status"
