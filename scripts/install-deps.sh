@@ -53,8 +53,9 @@ packages=(
   xwayland gnome-settings-daemon dconf-gsettings-backend dconf-service
   # the decoding fuzz test (left out where clang is missing)
   "${clang[@]}"
-  # the Debian package and its checks (built twice and compared); the Wayland session test
-  file lintian appstream desktop-file-utils diffoscope-minimal git
+  # the Debian package and its checks (built twice and compared; installed into
+  # and purged from a fresh system); the Wayland session test
+  file lintian appstream desktop-file-utils diffoscope-minimal git mmdebstrap
   weston xwayland qt6-wayland
   # rebuilding the pictures and the recordings; the screenshots' screen cast
   # of GNOME's monitor

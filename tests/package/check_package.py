@@ -6,13 +6,18 @@ Usage: check_package.py BUILD_DIR
 - lintian reports no error and no warning (informational tags are printed);
 - the program and every helper in it are stripped ELF files, and the decoder
   is not a sanitized build (its filter is in force);
-- Depends lists what the program needs at run time, dpkg-shlibdeps' findings
-  included;
+- Depends names exactly what the program needs at run time: the package of
+  every library that the program and its helper link, as dpkg-shlibdeps finds
+  it on this release (Debian 13's libqt6core6t64 where Debian 12 has
+  libqt6core6), and RUNTIME_NEEDS, which no linker sees;
 - the desktop entry, the metainfo, the icons, the manual page, the changelog,
   the copyright file and the recordings are where a desktop looks for them,
-  and appstreamcli accepts the installed tree as a whole;
+  and appstreamcli accepts the installed tree as a whole (with the overrides
+  given, and nothing found but what appstream_check.py accepts);
 - every language of packaging/po/LINGUAS is installed: the menu entry's and
   the metainfo's texts, the manual page, and the program's own (its help).
+
+Usage: check_package.py BUILD_DIR [--appstreamcli=PATH] [--override=TAG=SEVERITY...]
 """
 
 import gzip
@@ -22,13 +27,23 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import facts  # noqa: E402
+import appstream_check  # noqa: E402
 
 BUILD = None
+APPSTREAMCLI = "appstreamcli"
+APPSTREAM_OVERRIDES = []
 APP_ID = "org.dulbet.dulbet"
-RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libqt6widgets6", "libpulse0", "libc6"]
+# What the program needs at run time that no linker sees, named alike in
+# Debian 12 and 13: the X11 platform plugin's package, the font that stands in
+# for Calibri, and the sound output's libpulse, opened at run time. The
+# libraries it links come from dpkg-shlibdeps, by each release's own names.
+RUNTIME_NEEDS = ["qt6-qpa-plugins", "fonts-crosextra-carlito", "libpulse0"]
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 # Each language with the first words of its help and of its manual page's name line.
 SPOKEN = {"eo": ("Uzo: dulbet", "dulbet - unua leciono"),
@@ -78,7 +93,8 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(bad, [], proc.stderr)
         self.assertIn(proc.returncode, (0, 2), proc.stderr)
 
-    def test_every_program_file_is_stripped(self):
+    def elves(self):
+        """Every ELF file of the package."""
         elves = []
         for dirpath, _, names in os.walk(self.root):
             for n in names:
@@ -86,6 +102,10 @@ class PackageTest(unittest.TestCase):
                 with open(path, "rb") as f:
                     if f.read(4) == b"\x7fELF":
                         elves.append(path)
+        return elves
+
+    def test_every_program_file_is_stripped(self):
+        elves = self.elves()
         self.assertIn(os.path.join(self.root, "usr", facts.PROGRAM), elves)
         for path in elves:
             desc = run(["file", "-b", path])
@@ -106,8 +126,17 @@ class PackageTest(unittest.TestCase):
 
     def test_depends_lists_every_run_time_need(self):
         depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]
-        for need in RUNTIME_NEEDS:
-            self.assertIn(need, depends)
+        linked = {}
+        for path in self.elves():
+            for lib in linked_libraries(path):
+                linked.setdefault(owner_of(lib), []).append(os.path.basename(lib))
+        self.assertIn("libc6", linked)
+        self.assertEqual(sorted(depends), sorted(set(RUNTIME_NEEDS) | set(linked)),
+                         "linked: %s; Depends: %s" % (linked, self.field("Depends")))
+        # Each name is a package installed here, not only a name another provides.
+        for package in depends:
+            status = run(["dpkg-query", "-W", "-f=${db:Status-Status}", package])
+            self.assertEqual(status, "installed", package)
 
     def test_a_desktop_finds_everything_where_it_looks(self):
         share = "usr/share/"
@@ -125,21 +154,26 @@ class PackageTest(unittest.TestCase):
         # The changelog's latest entry is this version.
         with gzip.open(os.path.join(self.root, share, "doc/dulbet/changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith("dulbet (%s) " % self.field("Version")))
-        run(["appstreamcli", "validate-tree", "--pedantic", "--no-net", self.root])
+        report, problems = appstream_check.check(
+            [APPSTREAMCLI, "validate-tree", "--pedantic", "--no-net"] + APPSTREAM_OVERRIDES + [self.root])
+        self.assertEqual(problems, [], report)
 
     def test_every_language_is_installed(self):
         self.assertEqual(sorted(facts.LANGUAGES), sorted(SPOKEN))
         share = os.path.join(self.root, "usr/share")
         with open(os.path.join(share, "applications", APP_ID + ".desktop"), encoding="utf-8") as f:
             entry = f.read()
-        with open(os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"), encoding="utf-8") as f:
-            metainfo = f.read()
+        metainfo = ET.parse(os.path.join(share, "metainfo", APP_ID + ".metainfo.xml")).getroot()
         for lang, (usage, name) in SPOKEN.items():
             with self.subTest(lang=lang):
                 for key in ("GenericName", "Comment", "Keywords"):
                     self.assertIn("\n%s[%s]=" % (key, lang), entry)
+                # msgfmt --xml tags Brazilian Portuguese pt_BR in gettext 0.21
+                # (Debian 12) and pt-BR, as BCP 47 writes it, in gettext 0.23
+                # (Debian 13); AppStream reads both.
                 for element in ("summary", "p", "li"):
-                    self.assertIn('<%s xml:lang="%s">' % (element, lang), metainfo)
+                    tags = {e.get(XML_LANG).replace("-", "_") for e in metainfo.iter(element) if e.get(XML_LANG)}
+                    self.assertIn(lang, tags, element)
                 with gzip.open(os.path.join(share, "man", lang, "man6", "dulbet.6.gz"), "rt", encoding="utf-8") as f:
                     self.assertIn(name, f.read().replace("\\-", "-"))
                 # The program carries its translations inside: the packaged one speaks them.
@@ -150,6 +184,34 @@ class PackageTest(unittest.TestCase):
                 self.assertTrue(help_text.startswith(usage), help_text)
 
 
+def linked_libraries(path):
+    """The files of the shared libraries that the ELF file PATH names as needed."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", run(["readelf", "-d", path]))
+    found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", path]), re.M))
+    missing = [n for n in needed if n not in found]
+    if missing:
+        raise AssertionError("%s: no library found for %s" % (path, missing))
+    return [found[n] for n in needed]
+
+
+def owner_of(library):
+    """The installed package that holds LIBRARY, by whichever name dpkg knows it
+    (/lib is /usr/lib on a merged /usr; Debian 12's dpkg lists most libraries under /lib)."""
+    names = {library, os.path.realpath(library)}
+    names |= {n[len("/usr"):] if n.startswith("/usr/") else "/usr" + n for n in set(names)}
+    for name in sorted(names):
+        proc = subprocess.run(["dpkg-query", "-S", name], capture_output=True, text=True)
+        if proc.returncode == 0:
+            return proc.stdout.split(":")[0].strip()
+    raise AssertionError("no installed package holds %s" % library)
+
+
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv.pop(1))
+    while len(sys.argv) > 1 and sys.argv[1].startswith(("--appstreamcli=", "--override=")):
+        arg = sys.argv.pop(1)
+        if arg.startswith("--appstreamcli="):
+            APPSTREAMCLI = arg.split("=", 1)[1] or APPSTREAMCLI
+        else:
+            APPSTREAM_OVERRIDES.append(arg)
     unittest.main(verbosity=2)
