@@ -1,6 +1,7 @@
 #include "framework/qt/x11.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -242,8 +243,9 @@ public:
         // Watch w before looking, so that an answer between the look and the wait is not missed.
         const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, mask);
-        Question q{w, XCB_WINDOW_NONE, Clock::now() + patience, std::move(answer)};
-        if (auto m = readExtents(c, w, atoms_))
+        Question q{w, XCB_WINDOW_NONE, Clock::now() + patience, std::move(answer), window, beneath};
+        // No frame at all, left there by an earlier answer, may be one that tells nothing (below).
+        if (auto m = readExtents(c, w, atoms_); m && !(m->isNull() && framed(window)))
             return finish(std::move(q), m);
         Manager asked = manager(c, conn_->root(), atoms_);
         // A manager that draws its frames at more than one pixel to the
@@ -251,13 +253,13 @@ public:
         // another around the window: Mutter 43 at twice the size answers a
         // title bar of 88 pixels and draws one of 74. The stand-in's frame is
         // the one it draws.
-        if (asked == Manager::CanBeAsked && window->devicePixelRatioF() != 1)
+        if (asked == Manager::CanBeAsked && (window->devicePixelRatioF() != 1 || estimatesNothing_))
             asked = Manager::CannotBeAsked;
         switch (asked) {
         case Manager::None:
             return finish(std::move(q), std::nullopt); // no frames at all; a stand-in would show on the screen
         case Manager::CannotBeAsked:
-            q.standIn = mapStandIn(c, conn_->root(), w, window, beneath, atoms_);
+            mapStandIn(q);
             break;
         case Manager::CanBeAsked:
             request(w);
@@ -293,8 +295,18 @@ private:
         xcb_window_t standIn;
         Clock::time_point deadline;
         Answer answer;
+        QPointer<QWidget> widget; // for a stand-in made later
+        QPointer<const QWidget> beneath;
         xcb_window_t watched() const { return standIn != XCB_WINDOW_NONE ? standIn : window; }
     };
+
+    void mapStandIn(Question &q)
+    {
+        q.standIn = x11::mapStandIn(conn_->get(), conn_->root(), q.window, q.widget, q.beneath, atoms_);
+    }
+
+    // Whether the manager is to put a frame around the window at all.
+    static bool framed(const QWidget *window) { return !(window->windowFlags() & Qt::FramelessWindowHint); }
 
     void request(xcb_window_t w)
     {
@@ -335,6 +347,19 @@ private:
         if (it == open_.end())
             return;
         if (auto m = readExtents(conn_->get(), w, atoms_)) {
+            // Mutter 48 (Debian 13) draws its frames in a client of its own
+            // (mutter-x11-frames) and answers every question with no frame at
+            // all, then puts a title bar of 39 pixels around the window when
+            // it is shown; Mutter 43 (Debian 12), KWin, xfwm4 and Metacity
+            // answer the frame they draw. Where a window that is to be framed
+            // is told it gets none, a stand-in tells instead, within the same
+            // patience, and so does one for every later question.
+            if (it->standIn == XCB_WINDOW_NONE && m->isNull() && it->widget && framed(it->widget)) {
+                estimatesNothing_ = true;
+                mapStandIn(*it);
+                xcb_flush(conn_->get());
+                return;
+            }
             Question q = std::move(*it);
             open_.erase(it);
             finish(std::move(q), m);
@@ -384,6 +409,7 @@ private:
     Atoms atoms_{};
     std::unique_ptr<QSocketNotifier> notifier_; // set once the connection can be used
     std::vector<Question> open_;
+    bool estimatesNothing_ = false; // the manager has answered "no frame" for a window it frames
 };
 
 FrameExtents::FrameExtents(std::unique_ptr<Display> display)

@@ -56,7 +56,8 @@ public:
     // top-level window not shown yet: the manager is asked
     // (_NET_REQUEST_FRAME_EXTENTS); one that cannot be asked, or whose
     // answer may not be the frame it draws (where the program is drawn at
-    // more than one pixel to its own), frames a minimised stand-in with the
+    // more than one pixel to its own, or where it has answered no frame at
+    // all for a window it frames), frames a minimised stand-in with the
     // window's properties, which is never seen: it lies below every window,
     // and hidden behind `beneath` (a window of the program that is showing)
     // when that is given. `answer` runs exactly once on this thread: at once
