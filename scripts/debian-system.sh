@@ -157,6 +157,9 @@ mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$r/tmp"
 mount -t tmpfs -o mode=755,nosuid,nodev run "$r/run"
 mkdir -p "$r/run/lock"
 chmod 1777 "$r/run/lock"
+# What logind keeps of a machine with nobody logged in: WirePlumber 0.4
+# (Debian 12) watches it, and stops where it is missing.
+mkdir -p "$r/run/systemd/seats" "$r/run/systemd/sessions" "$r/run/systemd/users"
 ip link set lo up
 for sock in "$r$relay"/*.sock; do
   [ -e "$sock" ] || continue
