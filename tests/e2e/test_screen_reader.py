@@ -161,7 +161,9 @@ class ScreenReaderWalkTest(unittest.TestCase):
 
     def test_a_key_the_screen_reader_answers_late_is_still_its_own(self):
         """On a busy machine Orca answers later than Qt 6.4's bridge waits (100 ms):
-        its command key must not reach the text box as well."""
+        its command key must not reach the text box as well. (Orca 43 hears of
+        keys through the program and the registry; Orca 48 grabs them at the X
+        server, and the key must not get past it either.)"""
         lrn = BlindLearner(self, None)
         orca = lrn.orca
         caret = caret_of_text_box(lrn.app.pid)
