@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 #include <QPointer>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -136,6 +138,10 @@ private:
     Qt::Alignment alignment_;
 };
 
+// Whether the click being answered came through the press action (Orca 48's
+// left click, for one) rather than the pointer.
+bool pressedByAction = false;
+
 // The press action of panels and of the speaker: a click, by the same path
 // as the mouse's. Nothing takes the focus, so the caret stays where it is.
 class Pressable : public QAccessibleWidget {
@@ -151,8 +157,11 @@ public:
     void doAction(const QString &action) override
     {
         // A hidden element, or one on a hidden screen, cannot be clicked.
-        if (action == pressAction() && widget()->isVisible())
+        if (action == pressAction() && widget()->isVisible()) {
+            const bool outer = std::exchange(pressedByAction, true);
             clickable_->click();
+            pressedByAction = outer;
+        }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -521,11 +530,19 @@ void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, co
     sendObjectEvent(bus, iface, QStringLiteral("StateChanged"), state, int(on), QVariant::fromValue(source));
 }
 
-// Sends the new description of one object. Qt 6.4's bridge sends a
-// description change with the object in place of its new description, which
-// a screen reader can neither say nor keep (Orca 43 fails on it).
+// Sends the new description of one object. Qt 6.4.2's bridge (Debian 12)
+// sends a description change with the object in place of its new
+// description, which a screen reader can neither say nor keep (Orca 43 fails
+// on it); Qt 6.8.2's (Debian 13) sends the description, and has the change
+// sent by Qt itself.
 void sendDescriptionChange(const QDBusConnection &bus, QAccessibleInterface *iface)
 {
+    static const bool qtSendsValue = QLibraryInfo::version() >= QVersionNumber(6, 8);
+    if (qtSendsValue) {
+        QAccessibleEvent changed(iface, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
     sendObjectEvent(bus, iface, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"), 0,
                     iface->text(QAccessible::Description));
 }
@@ -545,13 +562,17 @@ void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleIn
     }
 }
 
-// Orca 43 clicks for the learner through the accessibility registry, which
-// watches the pointer by polling it and so, now and then, reports such a
-// click once more as a press of its own, after the program has answered the
-// click. Orca takes the report for the learner's next act and cuts short
-// whatever it is saying: the verdict the click brought among it. A verdict
-// that no press of the program's own has followed since is said again when
-// such a report comes.
+// Orca 43 (Debian 12) clicks for the learner with the pointer, through the
+// accessibility registry, which watches the pointer by polling it and so, now
+// and then, reports such a click once more as a press of its own, after the
+// program has answered the click. Orca 43 takes any press reported for the
+// learner's next act and cuts short whatever it is saying: the verdict the
+// click brought among it. A verdict that a click of the pointer brought, and
+// that no press of the program's own has followed since, is said again when
+// such a report comes. Orca 48 (Debian 13) presses the item through its
+// action, which no press report follows, and talks on through a press: a
+// verdict brought by the action is not watched, or a press elsewhere would
+// have it said twice.
 class LateClickWatch : public QObject {
     Q_OBJECT
 public:
@@ -565,7 +586,7 @@ public:
     }
     void verdictShown(QWidget *badge)
     {
-        badge_ = badge;
+        badge_ = pressedByAction ? nullptr : badge;
         pressesAtVerdict_ = presses_;
     }
 
@@ -620,12 +641,13 @@ void accessibleVisibilityChanged(QWidget *widget)
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (!bus.isConnected() || !iface)
         return;
-    // Qt 6.4's bridge tells a screen reader that a widget shown or hidden,
-    // and everything inside it, is showing or not, and never that it is
-    // visible or not (a plain Qt program with two windows shows the same). A
-    // screen reader keeps the states it has once read until it hears of a
-    // change, so without these a screen shown again read as not visible,
-    // with nothing on it, and a hidden one went on being read.
+    // Qt's bridge tells a screen reader that a widget shown or hidden, and
+    // everything inside it, is showing or not, and never that it is visible
+    // or not: Qt 6.4.2 (Debian 12) and Qt 6.8.2 (Debian 13) alike (a plain Qt
+    // program with two windows shows the same). A screen reader keeps the
+    // states it has once read until it hears of a change, so without these a
+    // screen shown again read as not visible, with nothing on it (Orca 43's
+    // flat review reads it "blank"), and a hidden one went on being read.
     const bool shown = widget->isVisible();
     std::vector<QAccessibleInterface *> inside{iface};
     descendantsShownWith(iface, inside);
@@ -650,6 +672,17 @@ void accessibleDescriptionChanged(QWidget *widget)
     const QDBusConnection bus = atspiBus();
     if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget); iface && bus.isConnected())
         sendDescriptionChange(bus, iface);
+}
+
+void accessibleScreenShown(QWidget *window)
+{
+    // Orca 43 (Debian 12), when its own click of the pointer brings the
+    // screen up, has moved there before the screen shows and says it only
+    // from this. Orca 48 (Debian 13) presses through the action, says the
+    // window as it comes up, and takes this for the description it has just
+    // read, saying nothing: a screen the action brought does without it.
+    if (!pressedByAction)
+        accessibleDescriptionChanged(window);
 }
 
 void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged)

@@ -28,6 +28,9 @@ void accessibleVisibilityChanged(QWidget *widget);
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after);
 // What a widget's description says has changed.
 void accessibleDescriptionChanged(QWidget *widget);
+// A screen's window was shown: what it says is told afresh, for a screen
+// reader that has moved there by itself.
+void accessibleScreenShown(QWidget *window);
 // An element of a screen changed: it has just been shown (`appeared`), or
 // hidden, or its caption changed.
 void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged);

@@ -100,7 +100,13 @@ DeviceEvent deviceEvent(const QKeyEvent &k)
 // the caret instead. The relay asks first and waits as long as the registry
 // waits for the screen reader, the keys kept in their order meanwhile. It
 // comes before every event filter, the bridge's among them, which so never
-// sees a key from the window system while a screen reader listens.
+// sees a key from the window system while a screen reader listens. Qt
+// 6.8.2's bridge (Debian 13) still gives up after 100 ms, and it is the
+// screen reader that decides the need: Orca 43 (Debian 12) hears of keys
+// only through the registry. Orca 48 (Debian 13) registers no key listener
+// there and grabs its command keys at the X server itself (AT-SPI's X11
+// device), so that none of them reaches the program while Orca is busy; the
+// relay then only hears that the key is the program's.
 class KeyRelay : public QObject {
 public:
     // How long an answer may take: the registry waits three seconds for a

@@ -219,7 +219,7 @@ void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Ele
     // that has already moved to the screen by itself (Orca 43 does when its
     // own click brings the screen up) says it from this, and would say
     // nothing of the screen otherwise.
-    accessibleDescriptionChanged(w);
+    accessibleScreenShown(w);
     activate(w, focus);
 }
 

@@ -16,7 +16,10 @@ pressing the next one. Both programs live and die with the ScreenReader.
 
 import json
 import os
+import re
+import subprocess
 import sys
+import threading
 import time
 
 from Xlib import X
@@ -42,6 +45,13 @@ NEXT_ITEM = "KP_Right"
 REVIEW_TOGGLE = "KP_Subtract"      # in and out of flat review
 ROUTE_POINTER = "KP_Insert+KP_Divide"
 LEFT_CLICK = "KP_Divide"
+# From this version on, Orca's left click in flat review performs the item's
+# own action (click, press, ...) where it has one, and clicks with the pointer
+# only where it has none; Orca 43 clicks with the pointer. Orca 48 routes the
+# pointer to the item's first character where flat review reads a word of its
+# name, and gives up, saying nothing, where the item has no text of its own
+# (a push button): it never moves the pointer to our signs.
+ORCA_CLICKS_BY_ACTION = 48
 
 SPEECHD_CONF = """\
 AddModule "dulbet-text" "sd_dulbet_text" "dulbet-text.conf"
@@ -96,6 +106,54 @@ class ButtonWatch:
         self._d.close()
 
 
+class ActionWatch:
+    """Counts the accessible actions performed in the program, as the
+    accessibility bus carries them (Action.DoAction calls): Orca's left click
+    where it presses an item through its action. A monitor connection of the
+    bus's; it may send nothing, so every call it sees is dropped unanswered."""
+
+    RULE = "type='method_call',interface='org.a11y.atspi.Action',member='DoAction'"
+
+    def __init__(self, address):
+        from gi.repository import Gio, GLib
+        self._lock = threading.Lock()
+        self.calls = 0
+        self._bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._filter = self._bus.add_filter(self._seen)
+        self._bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                            "BecomeMonitor", GLib.Variant("(asu)", ([self.RULE], 0)), None,
+                            Gio.DBusCallFlags.NONE, int(START_DEADLINE * 1000), None)
+
+    def _seen(self, connection, message, incoming):
+        from gi.repository import Gio
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            if message.get_member() == "DoAction":
+                with self._lock:
+                    self.calls += 1
+            return None
+        return message
+
+    def count(self):
+        with self._lock:
+            return self.calls
+
+    def close(self):
+        self._bus.remove_filter(self._filter)
+        self._bus.close_sync(None)
+
+
+def orca_version():
+    """Orca's major version, as `orca --version` says it ("Orca 48.1")."""
+    out = subprocess.run(["orca", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True, timeout=START_DEADLINE).stdout
+    found = re.search(r"(\d+)\.\d+", out)
+    if not found:
+        raise RuntimeError("no version in orca --version: %r" % out)
+    return int(found.group(1))
+
+
 class ScreenReader(session.Helpers):
     prefix = "dulbet-orca-"
     started = 0  # Orcas started by this process, to name their debug logs
@@ -106,6 +164,8 @@ class ScreenReader(session.Helpers):
         self.rate = rate
         self.desk = x11.Desktop(env)
         self._buttons = None
+        self._actions = None
+        self.version = None
         self._last_click = (0.0, None)  # when and where Orca last clicked
         self._last_key = (0.0, None)    # when and which key combination the learner last pressed
 
@@ -118,6 +178,8 @@ class ScreenReader(session.Helpers):
         self.desk.x.d.sync()
         try:
             self._buttons = ButtonWatch(self.env["DISPLAY"])
+            self._actions = ActionWatch(self._a11y_address())
+            self.version = orca_version()
             self._start_speechd()
             self._start_orca()
         except BaseException:
@@ -129,7 +191,17 @@ class ScreenReader(session.Helpers):
         if self._buttons:
             self._buttons.close()
             self._buttons = None
+        if self._actions:
+            self._actions.close()
+            self._actions = None
         super().stop()
+
+    def _a11y_address(self):
+        """The accessibility bus's address, from its launcher on the session bus."""
+        out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                              "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+        return out.split("'")[1]  # ('unix:path=...,guid=...',)
 
     def _path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -309,14 +381,24 @@ class ScreenReader(session.Helpers):
         return self.key(REVIEW_TOGGLE)
 
     def click(self):
-        """Routes the pointer to the reviewed item and clicks it, with Orca's keys;
-        returns the mark to listen from for what the click brings.
+        """Clicks the reviewed item with Orca's keys; returns the mark to listen
+        from for what the click brings.
 
-        The pointer is moved out of the way first: Orca 43 otherwise sometimes
-        clicks again where it last was. A second click on the same item is held
-        back until the double-click interval has passed, as in Desktop.click:
-        the toolkit takes two quick clicks there for a double click."""
+        Orca 48 presses the item through its action: its left click alone, known
+        done when the action reaches the program. Orca 43 clicks with the
+        pointer: the learner routes the pointer there first, then clicks, known
+        done when the X server has the button's release. The pointer is moved
+        out of the way first: Orca 43 otherwise sometimes clicks again where it
+        last was. A second click on the same item is held back until the
+        double-click interval has passed, as in Desktop.click: the toolkit takes
+        two quick clicks there for a double click."""
         self.wait_quiet()
+        if self.version >= ORCA_CLICKS_BY_ACTION:
+            mark = self.mark()
+            actions, clicks = self._actions.count(), self._buttons.count()
+            self.hold(LEFT_CLICK, lambda: self._actions.count() > actions or self._buttons.count() > clicks,
+                      "Orca to click")
+            return mark
         self.desk.x.move_pointer(0, 0, 0)
         self.desk.wait(lambda: self.desk.pointer() == (0, 0), "the pointer to move away")
         self.hold(ROUTE_POINTER, lambda: self.desk.pointer() != (0, 0), "Orca to route the pointer")

@@ -54,9 +54,9 @@ class Reader:
     def _heard(self, event):
         try:
             self.events.append((event.type, event.source, event.source.get_name(),
-                                event.source.get_role_name(), frame_of(event.source)))
+                                event.source.get_role(), frame_of(event.source)))
         except Exception as e:  # an object gone by now is no event we look for
-            self.events.append((event.type, None, str(e), "", ""))
+            self.events.append((event.type, None, str(e), None, ""))
 
     def _application(self):
         desktop = Atspi.get_desktop(0)
@@ -97,7 +97,7 @@ class Reader:
     def element(self, window, role, name=None):
         """The showing element of window with that role (and name), waiting for it."""
         return self.wait(lambda: find(window, role, name, only_showing=True),
-                         "a showing %s %r on '%s'" % (role, name, step_of(window)))
+                         "a showing %s %r on '%s'" % (role.value_nick, name, step_of(window)))
 
     def heard(self, kind, description, role=None, name=None):
         """Whether an event of that kind came from that window (or an element on it)."""
@@ -107,7 +107,7 @@ class Reader:
     # -- acting ---------------------------------------------------------
 
     def press(self, window, name):
-        button = self.element(window, "push button", name)
+        button = self.element(window, Atspi.Role.PUSH_BUTTON, name)
         actions = [Atspi.Action.get_action_name(button, i) for i in range(Atspi.Action.get_n_actions(button))]
         self.test.assertEqual(actions, ["Press"], name)
         self.test.assertTrue(Atspi.Action.do_action(button, 0), name)
@@ -136,7 +136,7 @@ def step_of(window):
 
 def frame_of(acc):
     """The step of the screen that acc is on."""
-    while acc is not None and acc.get_role_name() != "dialog":
+    while acc is not None and acc.get_role() != Atspi.Role.DIALOG:
         acc = acc.get_parent()
     return step_of(acc) if acc is not None else None
 
@@ -151,7 +151,7 @@ def descendants(acc):
 
 def find(root, role, name=None, only_showing=False):
     for acc in descendants(root):
-        if acc.get_role_name() == role and (name is None or acc.get_name() == name) \
+        if acc.get_role() == role and (name is None or acc.get_name() == name) \
                 and (not only_showing or showing(acc)):
             return acc
     return None
@@ -171,14 +171,14 @@ class AccessibleWalkTest(unittest.TestCase):
         rd = Reader(self, None if language == "en" else language)
         title = rd.screen(w["title"])
         self.assertEqual(title.get_name(), "Esperanto")
-        self.assertEqual(rd.element(title, "image").get_name(), w["star"])
+        self.assertEqual(rd.element(title, Atspi.Role.IMAGE).get_name(), w["star"])
         # The text box reads its lines, in Esperanto.
-        box = rd.element(title, "text")
+        box = rd.element(title, Atspi.Role.TEXT)
         self.assertEqual(Atspi.Text.get_text(box, 0, -1), "movrika\ndulbet")
         self.assertEqual(language_of(box), "eo")
         # Only the title screen shows; the others are there, hidden.
         self.assertEqual([step_of(s) for s in rd.screens() if showing(s)], [w["title"]])
-        rd.wait(lambda: rd.heard("focus:", w["title"], "text"), "the caret in the title's text box")
+        rd.wait(lambda: rd.heard("focus:", w["title"], Atspi.Role.TEXT), "the caret in the title's text box")
 
         forward = rd.press(title, w["forward"])
         previous = w["title"]
@@ -190,8 +190,8 @@ class AccessibleWalkTest(unittest.TestCase):
             rd.wait(lambda: rd.heard("window:activate", step), "window:activate from '%s'" % step)
             # The focus goes to the screen's text box, or to the screen itself where it
             # has none, and the reader hears of it.
-            focus = "text" if kind in ("vocabulary", "question") else "dialog"
-            rd.wait(lambda: rd.heard("focus:", step, focus), "the focus on the %s of '%s'" % (focus, step))
+            focus = Atspi.Role.TEXT if kind in ("vocabulary", "question") else Atspi.Role.DIALOG
+            rd.wait(lambda: rd.heard("focus:", step, focus), "the focus on the %s of '%s'" % (focus.value_nick, step))
             if previous == w["title"]:
                 # The title screen stays open underneath, its way in gone.
                 rd.wait(lambda: not showing(forward), "the title's forward button to hide")
@@ -199,13 +199,13 @@ class AccessibleWalkTest(unittest.TestCase):
                 old = next(s for s in rd.screens() if step_of(s) == previous)
                 rd.wait(lambda: not showing(old), "'%s' to hide" % previous)
             if kind == "vocabulary":
-                self.assertEqual(rd.element(window, "image").get_name(), w["pictures"][n - 1])
+                self.assertEqual(rd.element(window, Atspi.Role.IMAGE).get_name(), w["pictures"][n - 1])
                 if n == 1 and bus.env.get("PULSE_SERVER"):
                     with x11.SoundMonitor(bus.env) as mon:
                         rd.press(window, w["listen"])
                         mon.wait_for_sound(1000)
-                rd.element(window, "push button", w["listen"])
-                rd.element(window, "push button", w["back"])
+                rd.element(window, Atspi.Role.PUSH_BUTTON, w["listen"])
+                rd.element(window, Atspi.Role.PUSH_BUTTON, w["back"])
             else:
                 self.answer(rd, w, window, kind, n)
             if (kind, n) != steps[-1]:
@@ -213,7 +213,7 @@ class AccessibleWalkTest(unittest.TestCase):
             previous = step
 
         # The last screen offers only the way back.
-        self.assertIsNone(find(window, "push button", w["forward"], only_showing=True))
+        self.assertIsNone(find(window, Atspi.Role.PUSH_BUTTON, w["forward"], only_showing=True))
         rd.press(window, w["back"])
         rd.screen(w["sentence"] % 2)
         rd.app.stop()
@@ -225,14 +225,14 @@ class AccessibleWalkTest(unittest.TestCase):
         sentence = SENTENCES.get(n) if kind == "sentence" else None
         buttons = {}
         # Until the answer, the badges and the way on are there but hidden, and cannot be pressed.
-        back = find(window, "push button", w["back"])
+        back = find(window, Atspi.Role.PUSH_BUTTON, w["back"])
         self.assertFalse(showing(back), step)
         self.assertEqual(Atspi.Action.get_n_actions(back), 0, step)
         for verdict_name in (w["right"], w["wrong"]):
-            self.assertIsNone(find(window, "notification", verdict_name, only_showing=True), step)
-            self.assertIsNotNone(find(window, "notification", verdict_name), step)
+            self.assertIsNone(find(window, Atspi.Role.NOTIFICATION, verdict_name, only_showing=True), step)
+            self.assertIsNotNone(find(window, Atspi.Role.NOTIFICATION, verdict_name), step)
         if sentence:
-            label = rd.element(window, "label", None)
+            label = rd.element(window, Atspi.Role.LABEL, None)
             text = sentence[0]
         for piece in pieces:
             buttons[piece] = rd.press(window, w["check"] if piece == "check" else piece)
@@ -241,11 +241,11 @@ class AccessibleWalkTest(unittest.TestCase):
                 text += PIECE[piece]
                 # The sentence label reads the sentence so far, and says so as it changes.
                 rd.wait(lambda: label.get_name() == text and rd.heard(
-                    "object:property-change:accessible-name", step, "label", text),
+                    "object:property-change:accessible-name", step, Atspi.Role.LABEL, text),
                     "the sentence label to read %r" % text)
         # The verdict is the badge's name; the other badge stays hidden.
-        badge = rd.wait(lambda: find(window, "notification", w["right"], only_showing=True)
-                        or find(window, "notification", w["wrong"], only_showing=True), "a badge on " + step)
+        badge = rd.wait(lambda: find(window, Atspi.Role.NOTIFICATION, w["right"], only_showing=True)
+                        or find(window, Atspi.Role.NOTIFICATION, w["wrong"], only_showing=True), "a badge on " + step)
         self.assertEqual(badge.get_name(), verdict, step)
         # The pressed answer buttons and pieces are gone (a question keeps the right answer).
         for piece, button in buttons.items():
@@ -258,12 +258,12 @@ class AccessibleWalkTest(unittest.TestCase):
         if sentence:
             self.assertEqual(language_of(label), "eo")
             rd.wait(lambda: label.get_description() == verdict and rd.heard(
-                "object:property-change:accessible-description", step, "label"),
+                "object:property-change:accessible-description", step, Atspi.Role.LABEL),
                 "the sentence label to tell the verdict")
-            model = find(window, "label", sentence[1], only_showing=True)
+            model = find(window, Atspi.Role.LABEL, sentence[1], only_showing=True)
             if verdict == w["wrong"]:
                 self.assertIsNotNone(model, "the model sentence on " + step)
-        rd.element(window, "push button", w["back"])
+        rd.element(window, Atspi.Role.PUSH_BUTTON, w["back"])
 
 
 if __name__ == "__main__":

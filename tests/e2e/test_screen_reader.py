@@ -102,7 +102,7 @@ def caret_of_text_box(pid):
         for i in range(acc.get_child_count()):
             child = acc.get_child_at_index(i)
             states = child.get_state_set()
-            if child.get_role_name() == "text" and states.contains(Atspi.StateType.SHOWING) \
+            if child.get_role() == Atspi.Role.TEXT and states.contains(Atspi.StateType.SHOWING) \
                     and states.contains(Atspi.StateType.EDITABLE):
                 yield child
             yield from boxes(child)
@@ -141,23 +141,29 @@ class ScreenReaderWalkTest(unittest.TestCase):
         self.walk("de")
 
     def test_a_verdict_cut_short_by_a_late_click_report_is_said_again(self):
-        """Orca's own clicks now and then reach it a second time, late, from the
-        accessibility registry, which polls the pointer; Orca then stops talking.
-        A press the program never had, reported while the verdict is being
-        said, is the same to Orca."""
+        """Orca 43's own clicks now and then reach it a second time, late, from
+        the accessibility registry, which polls the pointer; Orca 43 then stops
+        talking. A press the program never had, reported while the verdict is
+        being said, is the same to Orca 43. Orca 48 presses through the
+        item's action and talks on through a press: the verdict is said whole
+        all the same, and only once."""
         lrn = BlindLearner(self, None)
         w, orca = lrn.w, lrn.orca
         for n in range(1, 10):
             lrn.go("forward", n + 2, w["vocabulary"] % n)
         lrn.go("forward", 12, w["quiz"] % 1)
         mark = lrn.press("leono")
-        orca.desk.wait(lambda: any(w["quiz"] % 1 in t for t in orca.said(mark)), "Orca to begin the verdict")
-        press_elsewhere(orca.desk, lambda: orca.cut(mark), "Orca to stop talking")
-        orca.wait_heard(lambda said: w["right"] in spoken(said), mark, "the verdict said whole")
+        orca.desk.wait(lambda: orca.said(mark), "Orca to begin the verdict")
+        press_elsewhere(orca.desk, lambda: orca.cut(mark) or not orca.speaking(),
+                        "Orca to stop talking or to finish")
+        said = orca.wait_heard(lambda said: w["right"] in spoken(said), mark, "the verdict said whole")
+        self.assertEqual(spoken(said).count(w["right"]), 1, orca.transcript(mark))
 
     def test_a_key_the_screen_reader_answers_late_is_still_its_own(self):
         """On a busy machine Orca answers later than Qt 6.4's bridge waits (100 ms):
-        its command key must not reach the text box as well."""
+        its command key must not reach the text box as well. (Orca 43 hears of
+        keys through the program and the registry; Orca 48 grabs them at the X
+        server, and the key must not get past it either.)"""
         lrn = BlindLearner(self, None)
         orca = lrn.orca
         caret = caret_of_text_box(lrn.app.pid)
