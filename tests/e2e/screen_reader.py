@@ -178,8 +178,10 @@ class ScreenReader(session.Helpers):
         self.desk.x.d.sync()
         try:
             self._buttons = ButtonWatch(self.env["DISPLAY"])
-            self._actions = ActionWatch(self._a11y_address())
             self.version = orca_version()
+            # Only an Orca that clicks through the item's action is watched doing so.
+            if self.version >= ORCA_CLICKS_BY_ACTION:
+                self._actions = ActionWatch(self._a11y_address())
             self._start_speechd()
             self._start_orca()
         except BaseException:
