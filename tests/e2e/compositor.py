@@ -68,9 +68,31 @@ class _Mutter:
 class MutterInput:
     """A remote desktop session of Mutter's. Motions are relative (absolute ones
     would need a screen cast of the monitor), from the top-left corner, where the
-    pointer is pushed first: the position is kept here."""
+    pointer is pushed first: the position is kept here.
+
+    Its pointer and keyboard are the desktop's: headless, Mutter has no others, and
+    XWayland has a pointer and a keyboard only while some session has. One session
+    stays open for each desktop (`shared`), as a person's mouse stays plugged in:
+    when the last one closed, XWayland 24.1 (Debian 13) left its pointer floating,
+    detached from the core pointer, and re-attached it when the next one started,
+    and a program started in between (Qt 6.8) never took a click. XWayland 22.1
+    (Debian 12) kept it attached."""
+
+    _shared = {}  # the session bus's address -> the session kept open on it
+
+    @classmethod
+    def shared(cls, env):
+        """The session kept open on the desktop's bus, started on first use; close()
+        ends it (Session.stop does, before it stops Mutter)."""
+        address = env.get("DBUS_SESSION_BUS_ADDRESS")
+        if address not in cls._shared:
+            cls._shared[address] = cls(env)
+        return cls._shared[address]
 
     def __init__(self, env):
+        self._address = env.get("DBUS_SESSION_BUS_ADDRESS")
+        # XWayland has no keyboard until the first key comes (Desktop._keyboard_plugged_in).
+        self.keyboard_seen = False
         self._mutter = _Mutter(env, "input through Mutter")
         # Motions count the desktop's units. Where Mutter lays the monitor out in
         # its own pixels, XWayland's screen has those pixels, `scale` to a unit.
@@ -86,6 +108,8 @@ class MutterInput:
                           path=self._session, interface="org.gnome.Mutter.RemoteDesktop.Session")
 
     def close(self):
+        if self._shared.get(self._address) is self:
+            del self._shared[self._address]
         try:
             self._notify("Stop")
         except GLib.Error:  # the compositor went first

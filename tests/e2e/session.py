@@ -269,6 +269,7 @@ class Session:
         self.display = None
         self.wayland_display = None  # GNOME's: its socket in the runtime folder
         self.xauthority = None       # XWayland's key file, for GNOME's
+        self._input = None           # GNOME's pointer and keyboard (compositor.MutterInput)
         self.pulse_server = None
         self._procs = []  # (name, Popen) in start order
         self._logs = []
@@ -320,6 +321,9 @@ class Session:
 
     def stop(self, failed=False):
         """Stops the servers, last started first; safe to call more than once."""
+        if self._input:
+            self._input.close()
+            self._input = None
         while self._procs:
             name, proc = self._procs.pop()
             if proc.poll() is None:
@@ -482,6 +486,10 @@ class Session:
             return "AT_SPI_BUS(STRING)" in _run(["xprop", "-root", "AT_SPI_BUS"], env)
 
         wait_until(named, START_DEADLINE, "GNOME's accessibility bus")
+        # The desktop's pointer and keyboard, there before any program starts
+        # (compositor.MutterInput).
+        import compositor
+        self._input = compositor.MutterInput.shared(self.env)
 
     def _configure_monitor(self, config):
         """Mutter's monitor configuration: its virtual monitor at self.scale."""

@@ -50,6 +50,9 @@ DOUBLE_CLICK_DISTANCE = 5
 KEY_DELAY_MS = 20
 # Between the pointer's steps in a drag, by the server's clock.
 DRAG_STEP_MS = 50
+# A pointer moved through a compositor that the X server has not seen arrive by then is
+# moved again (Desktop._compositor_pointer_at); arriving takes some milliseconds.
+COMPOSITOR_NUDGE_AFTER = 0.5
 # Modifier names in key combinations ('alt+F4'), as the key syms they press.
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "shift": "Shift_L",
              "super": "Super_L"}
@@ -81,8 +84,7 @@ class Desktop:
         if self._input is None:
             if self.env.get("WAYLAND_DISPLAY"):
                 import compositor
-                self._input = compositor.MutterInput(self.env)
-                weakref.finalize(self, self._input.close)
+                self._input = compositor.MutterInput.shared(self.env)
             else:
                 self._input = self.x
         return self._input
@@ -270,8 +272,41 @@ class Desktop:
 
     def _pointer_at(self, x, y, delay_ms=0):
         """Moves the pointer to root (x, y) and waits until it is there."""
-        self.input.move_pointer(x, y, delay_ms)
-        self.wait(lambda: self.pointer() == (x, y), "the pointer to reach %d,%d" % (x, y))
+        if self.input is self.x:
+            self.input.move_pointer(x, y, delay_ms)
+            self.wait(lambda: self.pointer() == (x, y), "the pointer to reach %d,%d" % (x, y))
+            return
+        # Under a compositor the X server (XWayland) knows where the pointer is only from
+        # what the compositor tells it while the pointer is over one of its windows, and
+        # keeps the last position it was told when the pointer leaves them or the window
+        # goes. A pointer that reads as already there may only be remembered: a click sent
+        # then can reach the compositor before the window under the pointer does (one just
+        # mapped), and is lost. So the pointer first goes one pixel aside and is seen there.
+        aside = (x + 1 if x == 0 else x - 1, y)
+        if self.pointer() == (x, y):
+            self._compositor_pointer_at(aside, (x, y))
+        self._compositor_pointer_at((x, y), aside, delay_ms)
+
+    def _compositor_pointer_at(self, to, aside, delay_ms=0):
+        """Moves the pointer to root `to` through the compositor and waits until the X
+        server has it there. Mutter 48 (Debian 13) does not always tell XWayland of a
+        pointer that came to rest over a window before the window took input (one just
+        mapped): XWayland hears of it at the next motion only, so a pointer not there
+        after a moment is moved to `aside` and back, as a hand would. (Not seen with
+        Mutter 43, Debian 12.)"""
+        self.input.move_pointer(*to, delay_ms=delay_ms)
+        last = [time.monotonic()]
+
+        def there():
+            if self.pointer() == to:
+                return True
+            if time.monotonic() - last[0] >= COMPOSITOR_NUDGE_AFTER:
+                self.input.move_pointer(*aside)
+                self.input.move_pointer(*to)
+                last[0] = time.monotonic()
+            return False
+
+        self.wait(there, "the pointer to reach %d,%d" % to)
 
     def pointer_to(self, win, x, y):
         """Moves the pointer to client (x, y) of win and waits until it is there."""
@@ -320,6 +355,7 @@ class Desktop:
         'Tab', 'a', 'F4'), or combinations with modifiers held ('alt+F4', 'ctrl+a')."""
         for combo in keys:
             codes = [self.x.keycode(MODIFIERS.get(n.lower(), n)) for n in combo.split("+")]
+            self._keyboard_plugged_in()
             self.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)], KEY_DELAY_MS)
 
     def type_text(self, text):
@@ -328,7 +364,32 @@ class Desktop:
         for ch in text:
             code, shifted = self.x.keycode_of_char(ch)
             codes = [self.x.keycode("Shift_L"), code] if shifted else [code]
+            self._keyboard_plugged_in()
             self.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)], KEY_DELAY_MS)
+
+    def _keyboard_plugged_in(self):
+        """Under a compositor, the first time: Shift pressed until the X server has it
+        down, then released. XWayland takes its keyboard in when the compositor sends
+        the first key, and that key's press does not reach it (XWayland 24.1 under
+        Mutter 48, Debian 13, and 22.1 under Mutter 43, Debian 12): the program
+        would miss the first key stroke of a test."""
+        if self.input is self.x or self.input.keyboard_seen:
+            return
+        shift = self.x.keycode("Shift_L")
+        for down in (True, False):
+            self.input.keys([(shift, down)])
+            last = [time.monotonic()]
+
+            def done():
+                if self.x.key_down(shift) == down:
+                    return True
+                if time.monotonic() - last[0] >= COMPOSITOR_NUDGE_AFTER:
+                    self.input.keys([(shift, not down), (shift, down)])
+                    last[0] = time.monotonic()
+                return False
+
+            self.wait(done, "the X server to have Shift %s" % ("down" if down else "up"))
+        self.input.keyboard_seen = True
 
     # -- window manager -------------------------------------------------
 
@@ -801,6 +862,10 @@ class _Connection:
     def pointer(self):
         at = self.root.query_pointer()
         return at.root_x, at.root_y
+
+    def key_down(self, code):
+        """Whether the server has key code down."""
+        return bool(self.d.query_keymap()[code // 8] & (1 << code % 8))
 
     def focus_in(self, win):
         """Whether the keyboard focus is on win or a window inside it."""
