@@ -53,6 +53,9 @@ DRAG_STEP_MS = 50
 # A pointer moved through a compositor that the X server has not seen arrive by then is
 # moved again (Desktop._compositor_pointer_at); arriving takes some milliseconds.
 COMPOSITOR_NUDGE_AFTER = 0.5
+# How far around the pointer the screen must show the window there before a press
+# (Desktop._shown_under_pointer): about a button's half.
+SHOWN_REACH = 16
 # Modifier names in key combinations ('alt+F4'), as the key syms they press.
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "shift": "Shift_L",
              "super": "Super_L"}
@@ -317,6 +320,19 @@ class Desktop:
         """The pointer's root (x, y)."""
         return self.x.pointer()
 
+    def _shown_under_pointer(self):
+        """Waits until the screen shows, around the pointer, the window that the X server
+        has there. A compositing manager draws a window a frame or more after it is
+        mapped, and takes a press before that for one beside all windows: Mutter 48
+        (Debian 13) under X11 finds no window in its own scene, lets the press go
+        (XIAllowEvents SyncDevice, "Syncing events" in its log) and neither it nor the
+        program ever sees it; on a title bar, the drag that follows stops a step short.
+        A person clicks what the screen shows, so the click waits for that. (Mutter 43,
+        Debian 12, and the managers that do not composite are not seen to lose one.)"""
+        if self.input is self.x:  # under a Wayland compositor the X screen is not what shows
+            self.wait(lambda: self.x.shown_under_pointer(SHOWN_REACH),
+                      "the screen to show the window under the pointer at %d,%d" % self.pointer())
+
     def click(self, win, x, y, button=1):
         """A real press and release at client (x, y) of win.
 
@@ -325,6 +341,7 @@ class Desktop:
         two screens in a row does): the toolkit would take the two as a double click.
         """
         self.pointer_to(win, x, y)
+        self._shown_under_pointer()
         here = self.pointer()
         last_time, last_at = self._last_click
         if (last_at and abs(here[0] - last_at[0]) <= DOUBLE_CLICK_DISTANCE
@@ -337,11 +354,13 @@ class Desktop:
     def double_click(self, win, x, y, button=1):
         """Two clicks 80 ms apart by the server's clock, however busy this side is."""
         self.pointer_to(win, x, y)
+        self._shown_under_pointer()
         self.input.buttons(button, True, False, True, False, delay_ms=40)
         self._last_click = (time.monotonic(), self.pointer())
 
     def press(self, win, x, y, button=1):
         self.pointer_to(win, x, y)
+        self._shown_under_pointer()
         self.input.buttons(button, True)
         self._last_click = (time.monotonic(), self.pointer())
 
@@ -432,6 +451,7 @@ class Desktop:
             raise RuntimeError("window 0x%x has no title bar" % win)
         sx, sy = x + w // 2, y - (top + 1) // 2
         self._pointer_at(sx, sy)
+        self._shown_under_pointer()
         self.input.buttons(1, True)
         want = (x + dx, y + dy)
         what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
@@ -879,6 +899,35 @@ class _Connection:
         except XError:
             pass
         return False
+
+    def shown_under_pointer(self, reach):
+        """Whether the screen shows, within reach pixels of the pointer, what the top-level
+        window under the pointer holds itself: with a compositing manager, whether it has
+        drawn that window there yet. True without one (the screen is the windows' own
+        pixels) or with no window under the pointer."""
+        if not self.d.get_selection_owner(self.atom("_NET_WM_CM_S%d" % self.d.get_default_screen())):
+            return True
+        at = self.root.query_pointer()
+        top = at.child
+        if not top:
+            return True
+        try:
+            g = top.get_geometry()
+            width, height = self.screen_size()
+            x0, y0 = max(at.root_x - reach, g.x, 0), max(at.root_y - reach, g.y, 0)
+            x1 = min(at.root_x + reach + 1, g.x + g.width, width)
+            y1 = min(at.root_y + reach + 1, g.y + g.height, height)
+            own = top.get_image(x0 - g.x, y0 - g.y, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
+            seen = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
+        except XError:  # the window went, or is not viewable (yet)
+            return False
+        a, b = own.data, seen.data
+        if len(a) != len(b):
+            raise RuntimeError("unexpected pixel layouts: depth %d and %d" % (own.depth, seen.depth))
+        # Pixels at 32 bits, blue, green, red and (for a window with an alpha channel, such
+        # as a frame with rounded corners) alpha: only opaque pixels must be the same.
+        return all(a[i:i + 3] == b[i:i + 3] for i in range(0, len(a), 4)
+                   if own.depth != 32 or a[i + 3] == 0xFF)
 
     def pointer_grabbed(self):
         """Whether another client holds the pointer: asked by trying to grab it (let go
