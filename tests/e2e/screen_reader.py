@@ -253,7 +253,13 @@ class ScreenReader(session.Helpers):
         env = dict(self.env, SPEECHD_ADDRESS=self.speechd_address, HOME=self._path(),
                    XDG_CONFIG_HOME=self._path("config"), XDG_DATA_HOME=self._path("data"),
                    XDG_RUNTIME_DIR=self._path(), PYTHONDONTWRITEBYTECODE="1")
-        argv = ["orca", "--replace", "-u", prefs]
+        # In a PID namespace of its own, with its own /proc, Orca sees no other
+        # Orca: it neither refuses to start beside the learner's own ("Another
+        # screen reader process is already running") nor needs --replace,
+        # which would end every other Orca of the user, the learner's too.
+        argv = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "orca", "-u", prefs]
+        if os.geteuid() != 0:
+            argv[1:1] = ["--user", "--map-current-user"]
         if os.environ.get("DULBET_ORCA_DEBUG"):
             ScreenReader.started += 1
             argv += ["--debug-file", "%s.%d" % (os.environ["DULBET_ORCA_DEBUG"], ScreenReader.started)]
@@ -266,6 +272,11 @@ class ScreenReader(session.Helpers):
 
         session.wait_until(greeted, START_DEADLINE, "Orca to start speaking")
         self.wait_quiet()
+
+    def orca_pid(self):
+        """Orca's own process, below the namespace's unshare."""
+        path = "/proc/%d/task/%d/children" % (self.orca.pid, self.orca.pid)
+        return session.wait_until(lambda: open(path).read().split(), START_DEADLINE, "Orca's process")[0]
 
     # -- what Orca says -------------------------------------------------
 

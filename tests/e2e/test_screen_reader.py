@@ -169,12 +169,13 @@ class ScreenReaderWalkTest(unittest.TestCase):
         caret = caret_of_text_box(lrn.app.pid)
         orca.refresh()
         mark = orca.mark()
-        os.kill(orca.orca.pid, signal.SIGSTOP)
+        pid = int(orca.orca_pid())
+        os.kill(pid, signal.SIGSTOP)
         try:
             orca.desk.key(NEXT_ITEM)  # the right arrow to the text box, were it delivered
             time.sleep(0.5)           # Orca busy for half a second: the scene, not a wait for an effect
         finally:
-            os.kill(orca.orca.pid, signal.SIGCONT)
+            os.kill(pid, signal.SIGCONT)
         orca.wait_heard(lambda said: said, mark, "Orca to answer the key at last")
         self.assertEqual(caret_of_text_box(lrn.app.pid), caret, "the key reached the text box too")
 
