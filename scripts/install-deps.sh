@@ -7,7 +7,7 @@ set -euo pipefail
 # The packages whose names differ between the releases.
 . /etc/os-release
 case "${VERSION_CODENAME:-}" in
-  bookworm) clang=(clang-14 libfuzzer-14-dev) ;;
+  bookworm) clang=(clang-14 libfuzzer-14-dev libclang-rt-14-dev) ;;
   trixie) clang=(clang-19 libclang-rt-19-dev) ;;
   *)
     echo "install-deps: dulbet knows Debian 12 (bookworm) and Debian 13 (trixie);" \
