@@ -436,6 +436,12 @@ public:
     QString text(QAccessible::Text t) const override
     {
         auto *window = dynamic_cast<const ScreenWindow *>(widget());
+        // The caption, whatever state the window manager reports: Qt names a
+        // minimised window by its icon's text, which a screen has none of. In
+        // GNOME 48's Wayland session a screen was now and then read with an
+        // empty name.
+        if (t == QAccessible::Name && window)
+            return window->windowTitle();
         if (t != QAccessible::Description || !window)
             return QAccessibleWidget::text(t);
         QStringList said{window->windowTitle() + QStringLiteral(", ") + translated(window->screen().step().name())};
