@@ -53,8 +53,8 @@ DRAG_STEP_MS = 50
 # A pointer moved through a compositor that the X server has not seen arrive by then is
 # moved again (Desktop._compositor_pointer_at); arriving takes some milliseconds.
 COMPOSITOR_NUDGE_AFTER = 0.5
-# How far around the pointer the screen must show the window there before a press
-# (Desktop._shown_under_pointer): about a button's half.
+# How far around a press the screen must show the window there before the pointer goes
+# there (Desktop._shown_at): about a button's half.
 SHOWN_REACH = 16
 # Modifier names in key combinations ('alt+F4'), as the key syms they press.
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "shift": "Shift_L",
@@ -320,18 +320,25 @@ class Desktop:
         """The pointer's root (x, y)."""
         return self.x.pointer()
 
-    def _shown_under_pointer(self):
-        """Waits until the screen shows, around the pointer, the window that the X server
-        has there. A compositing manager draws a window a frame or more after it is
-        mapped, and takes a press before that for one beside all windows: Mutter 48
-        (Debian 13) under X11 finds no window in its own scene, lets the press go
-        (XIAllowEvents SyncDevice, "Syncing events" in its log) and neither it nor the
-        program ever sees it; on a title bar, the drag that follows stops a step short.
-        A person clicks what the screen shows, so the click waits for that. (Mutter 43,
-        Debian 12, and the managers that do not composite are not seen to lose one.)"""
-        if self.input is self.x:  # under a Wayland compositor the X screen is not what shows
-            self.wait(lambda: self.x.shown_under_pointer(SHOWN_REACH),
-                      "the screen to show the window under the pointer at %d,%d" % self.pointer())
+    def _shown_at(self, win, x, y):
+        """Waits until the screen shows win at its client (x, y) before the pointer goes
+        there. A compositing manager draws a window a frame or more after it is mapped,
+        and Mutter 48 (Debian 13) under X11 finds the window for a press in its own scene
+        where the pointer last moved: a pointer that came to rest there before the window
+        was in it leaves the press to no window, and Mutter lets it go (XIAllowEvents
+        SyncDevice, "Syncing events" in its log): neither it nor the program sees it; on
+        a title bar, the drag stops a step short. A person moves to what the screen shows,
+        so the pointer does too: after the window is drawn, and from a pixel aside if it is
+        already there. (Mutter 43, Debian 12, and the managers that do not composite are
+        not seen to lose a press.)"""
+        if self.input is not self.x:  # under a Wayland compositor the X screen is not what shows
+            return
+        ox, oy, _, _ = self.geometry(win)
+        at = (ox + x, oy + y)
+        self.wait(lambda: self.x.shown_at(*at, SHOWN_REACH), "the screen to show window 0x%x at %d,%d"
+                  % ((win,) + at))
+        if self.pointer() == at:
+            self._pointer_at(at[0] + 1 if at[0] == 0 else at[0] - 1, at[1])
 
     def click(self, win, x, y, button=1):
         """A real press and release at client (x, y) of win.
@@ -340,8 +347,8 @@ class Desktop:
         held back until the interval has passed (as a learner clicking one button on
         two screens in a row does): the toolkit would take the two as a double click.
         """
+        self._shown_at(win, x, y)
         self.pointer_to(win, x, y)
-        self._shown_under_pointer()
         here = self.pointer()
         last_time, last_at = self._last_click
         if (last_at and abs(here[0] - last_at[0]) <= DOUBLE_CLICK_DISTANCE
@@ -353,14 +360,14 @@ class Desktop:
 
     def double_click(self, win, x, y, button=1):
         """Two clicks 80 ms apart by the server's clock, however busy this side is."""
+        self._shown_at(win, x, y)
         self.pointer_to(win, x, y)
-        self._shown_under_pointer()
         self.input.buttons(button, True, False, True, False, delay_ms=40)
         self._last_click = (time.monotonic(), self.pointer())
 
     def press(self, win, x, y, button=1):
+        self._shown_at(win, x, y)
         self.pointer_to(win, x, y)
-        self._shown_under_pointer()
         self.input.buttons(button, True)
         self._last_click = (time.monotonic(), self.pointer())
 
@@ -450,8 +457,8 @@ class Desktop:
         if top <= 0:
             raise RuntimeError("window 0x%x has no title bar" % win)
         sx, sy = x + w // 2, y - (top + 1) // 2
+        self._shown_at(win, sx - x, sy - y)
         self._pointer_at(sx, sy)
-        self._shown_under_pointer()
         self.input.buttons(1, True)
         want = (x + dx, y + dy)
         what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
@@ -900,24 +907,26 @@ class _Connection:
             pass
         return False
 
-    def shown_under_pointer(self, reach):
-        """Whether the screen shows, within reach pixels of the pointer, what the top-level
-        window under the pointer holds itself: with a compositing manager, whether it has
-        drawn that window there yet. True without one (the screen is the windows' own
-        pixels) or with no window under the pointer."""
+    def shown_at(self, x, y, reach):
+        """Whether the screen shows, within reach pixels of root (x, y), what the innermost
+        window there holds itself: with a compositing manager, whether it has drawn that
+        window there yet. True without one (the screen is the windows' own pixels) or with
+        no window there."""
         if not self.d.get_selection_owner(self.atom("_NET_WM_CM_S%d" % self.d.get_default_screen())):
             return True
-        at = self.root.query_pointer()
-        top = at.child
-        if not top:
-            return True
+        win, at = None, self.root.translate_coords(self.root, x, y)
         try:
-            g = top.get_geometry()
+            while at.child:  # the innermost: a frame's pixels inside the client are undefined
+                win, at = at.child, at.child.translate_coords(self.root, x, y)
+            size = win and win.get_geometry()
+            if not size or not size.depth:  # no window there, or one that shows nothing
+                return True
+            origin = self.root.translate_coords(win, 0, 0)
             width, height = self.screen_size()
-            x0, y0 = max(at.root_x - reach, g.x, 0), max(at.root_y - reach, g.y, 0)
-            x1 = min(at.root_x + reach + 1, g.x + g.width, width)
-            y1 = min(at.root_y + reach + 1, g.y + g.height, height)
-            own = top.get_image(x0 - g.x, y0 - g.y, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
+            x0, y0 = max(x - reach, origin.x, 0), max(y - reach, origin.y, 0)
+            x1 = min(x + reach + 1, origin.x + size.width, width)
+            y1 = min(y + reach + 1, origin.y + size.height, height)
+            own = win.get_image(x0 - origin.x, y0 - origin.y, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
             seen = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
         except XError:  # the window went, or is not viewable (yet)
             return False
