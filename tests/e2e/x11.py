@@ -321,24 +321,22 @@ class Desktop:
         return self.x.pointer()
 
     def _shown_at(self, win, x, y):
-        """Waits until the screen shows win at its client (x, y) before the pointer goes
-        there. A compositing manager draws a window a frame or more after it is mapped,
-        and Mutter 48 (Debian 13) under X11 finds the window for a press in its own scene
-        where the pointer last moved: a pointer that came to rest there before the window
-        was in it leaves the press to no window, and Mutter lets it go (XIAllowEvents
-        SyncDevice, "Syncing events" in its log): neither it nor the program sees it; on
-        a title bar, the drag stops a step short. A person moves to what the screen shows,
-        so the pointer does too: after the window is drawn, and from a pixel aside if it is
-        already there. (Mutter 43, Debian 12, and the managers that do not composite are
-        not seen to lose a press.)"""
+        """Waits until the screen shows win at its client (x, y) (y < 0: its title bar),
+        before the pointer goes there to press. A compositing manager draws a window a
+        frame or more after it is mapped, and Mutter 48 (Debian 13) under X11 gives a
+        press to no window when it does not find the window in its own scene there: it
+        lets the press go (XIAllowEvents SyncDevice, "Syncing events" in its log) and
+        neither it nor the program sees it; on a title bar, the drag stops a step short.
+        A person moves to what the screen shows, so the pointer does too. (Mutter 43,
+        Debian 12, and the managers that do not composite are not seen to lose a press.)"""
         if self.input is not self.x:  # under a Wayland compositor the X screen is not what shows
             return
         ox, oy, _, _ = self.geometry(win)
         at = (ox + x, oy + y)
-        self.wait(lambda: self.x.shown_at(*at, SHOWN_REACH), "the screen to show window 0x%x at %d,%d"
+        if y < 0:  # on the title bar: the frame's (whose pixels inside the client are undefined)
+            win = self.x.window(win).query_tree().parent.id
+        self.wait(lambda: self.x.shown_at(win, *at, SHOWN_REACH), "the screen to show window 0x%x at %d,%d"
                   % ((win,) + at))
-        if self.pointer() == at:
-            self._pointer_at(at[0] + 1 if at[0] == 0 else at[0] - 1, at[1])
 
     def click(self, win, x, y, button=1):
         """A real press and release at client (x, y) of win.
@@ -907,20 +905,15 @@ class _Connection:
             pass
         return False
 
-    def shown_at(self, x, y, reach):
-        """Whether the screen shows, within reach pixels of root (x, y), what the innermost
-        window there holds itself: with a compositing manager, whether it has drawn that
-        window there yet. True without one (the screen is the windows' own pixels) or with
-        no window there."""
+    def shown_at(self, win, x, y, reach):
+        """Whether the screen shows, within reach pixels of root (x, y), what win holds
+        itself there: with a compositing manager, whether it has drawn win there yet.
+        True without one (the screen is the windows' own pixels)."""
         if not self.d.get_selection_owner(self.atom("_NET_WM_CM_S%d" % self.d.get_default_screen())):
             return True
-        win, at = None, self.root.translate_coords(self.root, x, y)
+        win = self.window(win)
         try:
-            while at.child:  # the innermost: a frame's pixels inside the client are undefined
-                win, at = at.child, at.child.translate_coords(self.root, x, y)
-            size = win and win.get_geometry()
-            if not size or not size.depth:  # no window there, or one that shows nothing
-                return True
+            size = win.get_geometry()
             origin = self.root.translate_coords(win, 0, 0)
             width, height = self.screen_size()
             x0, y0 = max(x - reach, origin.x, 0), max(y - reach, origin.y, 0)
