@@ -333,8 +333,8 @@ class Desktop:
             return
         ox, oy, _, _ = self.geometry(win)
         at = (ox + x, oy + y)
-        if y < 0:  # on the title bar: the frame's (whose pixels inside the client are undefined)
-            win = self.x.window(win).query_tree().parent.id
+        if y < 0:  # on the title bar: the frame's, the top-level around win
+            win = self.x.top_level_of(win)
         self.wait(lambda: self.x.shown_at(win, *at, SHOWN_REACH), "the screen to show window 0x%x at %d,%d"
                   % ((win,) + at))
 
@@ -905,6 +905,14 @@ class _Connection:
             pass
         return False
 
+    def top_level_of(self, win):
+        """The child of the root that holds win (its frame, where it has one)."""
+        while True:
+            parent = self.window(win).query_tree().parent.id
+            if parent == self.root.id:
+                return win
+            win = parent
+
     def shown_at(self, win, x, y, reach):
         """Whether the screen shows, within reach pixels of root (x, y), what win holds
         itself there: with a compositing manager, whether it has drawn win there yet.
@@ -919,6 +927,8 @@ class _Connection:
             x0, y0 = max(x - reach, origin.x, 0), max(y - reach, origin.y, 0)
             x1 = min(x + reach + 1, origin.x + size.width, width)
             y1 = min(y + reach + 1, origin.y + size.height, height)
+            if x1 <= x0 or y1 <= y0:  # nothing of win there
+                return True
             own = win.get_image(x0 - origin.x, y0 - origin.y, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
             seen = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
         except XError:  # the window went, or is not viewable (yet)
