@@ -53,8 +53,8 @@ DRAG_STEP_MS = 50
 # A pointer moved through a compositor that the X server has not seen arrive by then is
 # moved again (Desktop._compositor_pointer_at); arriving takes some milliseconds.
 COMPOSITOR_NUDGE_AFTER = 0.5
-# How far around the pointer the screen must show the window there before a press
-# (Desktop._shown_under_pointer): about a button's half.
+# How far around a press the screen must show the window there before the pointer goes
+# there (Desktop._shown_at): about a button's half.
 SHOWN_REACH = 16
 # Modifier names in key combinations ('alt+F4'), as the key syms they press.
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "control": "Control_L", "shift": "Shift_L",
@@ -320,18 +320,23 @@ class Desktop:
         """The pointer's root (x, y)."""
         return self.x.pointer()
 
-    def _shown_under_pointer(self):
-        """Waits until the screen shows, around the pointer, the window that the X server
-        has there. A compositing manager draws a window a frame or more after it is
-        mapped, and takes a press before that for one beside all windows: Mutter 48
-        (Debian 13) under X11 finds no window in its own scene, lets the press go
-        (XIAllowEvents SyncDevice, "Syncing events" in its log) and neither it nor the
-        program ever sees it; on a title bar, the drag that follows stops a step short.
-        A person clicks what the screen shows, so the click waits for that. (Mutter 43,
-        Debian 12, and the managers that do not composite are not seen to lose one.)"""
-        if self.input is self.x:  # under a Wayland compositor the X screen is not what shows
-            self.wait(lambda: self.x.shown_under_pointer(SHOWN_REACH),
-                      "the screen to show the window under the pointer at %d,%d" % self.pointer())
+    def _shown_at(self, win, x, y):
+        """Waits until the screen shows win at its client (x, y) (y < 0: its title bar),
+        before the pointer goes there to press. A compositing manager draws a window a
+        frame or more after it is mapped, and Mutter 48 (Debian 13) under X11 gives a
+        press to no window when it does not find the window in its own scene there: it
+        lets the press go (XIAllowEvents SyncDevice, "Syncing events" in its log) and
+        neither it nor the program sees it; on a title bar, the drag stops a step short.
+        A person moves to what the screen shows, so the pointer does too. (Mutter 43,
+        Debian 12, and the managers that do not composite are not seen to lose a press.)"""
+        if self.input is not self.x:  # under a Wayland compositor the X screen is not what shows
+            return
+        ox, oy, _, _ = self.geometry(win)
+        at = (ox + x, oy + y)
+        if y < 0:  # on the title bar: the frame's, the top-level around win
+            win = self.x.top_level_of(win)
+        self.wait(lambda: self.x.shown_at(win, *at, SHOWN_REACH), "the screen to show window 0x%x at %d,%d"
+                  % ((win,) + at))
 
     def click(self, win, x, y, button=1):
         """A real press and release at client (x, y) of win.
@@ -340,8 +345,8 @@ class Desktop:
         held back until the interval has passed (as a learner clicking one button on
         two screens in a row does): the toolkit would take the two as a double click.
         """
+        self._shown_at(win, x, y)
         self.pointer_to(win, x, y)
-        self._shown_under_pointer()
         here = self.pointer()
         last_time, last_at = self._last_click
         if (last_at and abs(here[0] - last_at[0]) <= DOUBLE_CLICK_DISTANCE
@@ -353,14 +358,14 @@ class Desktop:
 
     def double_click(self, win, x, y, button=1):
         """Two clicks 80 ms apart by the server's clock, however busy this side is."""
+        self._shown_at(win, x, y)
         self.pointer_to(win, x, y)
-        self._shown_under_pointer()
         self.input.buttons(button, True, False, True, False, delay_ms=40)
         self._last_click = (time.monotonic(), self.pointer())
 
     def press(self, win, x, y, button=1):
+        self._shown_at(win, x, y)
         self.pointer_to(win, x, y)
-        self._shown_under_pointer()
         self.input.buttons(button, True)
         self._last_click = (time.monotonic(), self.pointer())
 
@@ -450,8 +455,8 @@ class Desktop:
         if top <= 0:
             raise RuntimeError("window 0x%x has no title bar" % win)
         sx, sy = x + w // 2, y - (top + 1) // 2
+        self._shown_at(win, sx - x, sy - y)
         self._pointer_at(sx, sy)
-        self._shown_under_pointer()
         self.input.buttons(1, True)
         want = (x + dx, y + dy)
         what = "window 0x%x to be dragged by %d,%d" % (win, dx, dy)
@@ -900,24 +905,31 @@ class _Connection:
             pass
         return False
 
-    def shown_under_pointer(self, reach):
-        """Whether the screen shows, within reach pixels of the pointer, what the top-level
-        window under the pointer holds itself: with a compositing manager, whether it has
-        drawn that window there yet. True without one (the screen is the windows' own
-        pixels) or with no window under the pointer."""
+    def top_level_of(self, win):
+        """The child of the root that holds win (its frame, where it has one)."""
+        while True:
+            parent = self.window(win).query_tree().parent.id
+            if parent == self.root.id:
+                return win
+            win = parent
+
+    def shown_at(self, win, x, y, reach):
+        """Whether the screen shows, within reach pixels of root (x, y), what win holds
+        itself there: with a compositing manager, whether it has drawn win there yet.
+        True without one (the screen is the windows' own pixels)."""
         if not self.d.get_selection_owner(self.atom("_NET_WM_CM_S%d" % self.d.get_default_screen())):
             return True
-        at = self.root.query_pointer()
-        top = at.child
-        if not top:
-            return True
+        win = self.window(win)
         try:
-            g = top.get_geometry()
+            size = win.get_geometry()
+            origin = self.root.translate_coords(win, 0, 0)
             width, height = self.screen_size()
-            x0, y0 = max(at.root_x - reach, g.x, 0), max(at.root_y - reach, g.y, 0)
-            x1 = min(at.root_x + reach + 1, g.x + g.width, width)
-            y1 = min(at.root_y + reach + 1, g.y + g.height, height)
-            own = top.get_image(x0 - g.x, y0 - g.y, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
+            x0, y0 = max(x - reach, origin.x, 0), max(y - reach, origin.y, 0)
+            x1 = min(x + reach + 1, origin.x + size.width, width)
+            y1 = min(y + reach + 1, origin.y + size.height, height)
+            if x1 <= x0 or y1 <= y0:  # nothing of win there
+                return True
+            own = win.get_image(x0 - origin.x, y0 - origin.y, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
             seen = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF)
         except XError:  # the window went, or is not viewable (yet)
             return False
