@@ -138,6 +138,9 @@ setup=$(cat <<'SETUP'
 set -e
 r=$1 relay=$2 release=$3
 shift 3
+# The system's root is a mount of its own, as a machine's is: a namespace
+# made inside it can then change how its mounts propagate.
+mount --bind "$r" "$r"
 mount -t proc proc "$r/proc"
 mount -t sysfs -o ro sysfs "$r/sys"
 mount -t tmpfs -o mode=755,nosuid dev "$r/dev"
