@@ -12,6 +12,15 @@ as a brisk voice would; Orca runs with settings of its own in a folder of its
 own (as installed, the desktop keyboard layout, but key echo off). The learner
 drives Orca with its keys alone, as XTEST key strokes, and listens before
 pressing the next one. Both programs live and die with the ScreenReader.
+
+In GNOME's Wayland session Orca hears the keys from the compositor: Mutter
+48 offers screen readers its keyboard monitor (org.freedesktop.a11y.Manager
+on its session bus), which Orca 48 uses through libatspi 2.56 where
+WAYLAND_DISPLAY is set; the keys Orca grabs there never reach the program.
+The learner's keys then go through Mutter (compositor.MutterInput): XTEST
+keys stay inside XWayland, and Mutter never sees them. Mutter 43 (Debian
+12) has no such monitor, and Orca there hears no key at all on Wayland
+(`keyboard_monitor` says whether the desktop has one).
 """
 
 import json
@@ -52,6 +61,9 @@ LEFT_CLICK = "KP_Divide"
 # name, and gives up, saying nothing, where the item has no text of its own
 # (a push button): it never moves the pointer to our signs.
 ORCA_CLICKS_BY_ACTION = 48
+
+# Mutter's keyboard monitor for screen readers (Mutter 48; not in Mutter 43).
+KEYBOARD_MONITOR = "org.freedesktop.a11y.Manager"
 
 SPEECHD_CONF = """\
 AddModule "dulbet-text" "sd_dulbet_text" "dulbet-text.conf"
@@ -154,6 +166,16 @@ def orca_version():
     return int(found.group(1))
 
 
+def keyboard_monitor(env):
+    """Whether the compositor on env's session bus offers screen readers its
+    keyboard monitor (KEYBOARD_MONITOR)."""
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                          KEYBOARD_MONITOR], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True, check=True, timeout=START_DEADLINE).stdout
+    return "true" in out  # (true,)
+
+
 class ScreenReader(session.Helpers):
     prefix = "dulbet-orca-"
     started = 0  # Orcas started by this process, to name their debug logs
@@ -163,6 +185,8 @@ class ScreenReader(session.Helpers):
         self.language = language
         self.rate = rate
         self.desk = x11.Desktop(env)
+        # In a Wayland session Orca hears the keys from the compositor.
+        self.wayland = bool(env.get("WAYLAND_DISPLAY"))
         self._buttons = None
         self._actions = None
         self.version = None
@@ -177,6 +201,9 @@ class ScreenReader(session.Helpers):
         self.desk.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
         self.desk.x.d.sync()
         try:
+            if self.wayland and not keyboard_monitor(self.env):
+                raise RuntimeError("the Wayland compositor offers no keyboard monitor (%s) through which "
+                                   "Orca could hear the keys" % KEYBOARD_MONITOR)
             self._buttons = ButtonWatch(self.env["DISPLAY"])
             self.version = orca_version()
             # Only an Orca that clicks through the item's action is watched doing so.
@@ -253,6 +280,10 @@ class ScreenReader(session.Helpers):
         env = dict(self.env, SPEECHD_ADDRESS=self.speechd_address, HOME=self._path(),
                    XDG_CONFIG_HOME=self._path("config"), XDG_DATA_HOME=self._path("data"),
                    XDG_RUNTIME_DIR=self._path(), PYTHONDONTWRITEBYTECODE="1")
+        if self.wayland:
+            # A Wayland client looks for the display's socket in its runtime
+            # folder, which is Orca's own here: the socket is named by its path.
+            env["WAYLAND_DISPLAY"] = os.path.join(self.env["XDG_RUNTIME_DIR"], self.env["WAYLAND_DISPLAY"])
         # In a PID namespace of its own, with its own /proc, Orca sees no other
         # Orca: it neither refuses to start beside the learner's own ("Another
         # screen reader process is already running") nor needs --replace,
@@ -342,6 +373,13 @@ class ScreenReader(session.Helpers):
         last_time, last_combo = self._last_key
         if last_combo == combo and combo in DOUBLE_PRESS_KEYS:
             time.sleep(max(0.0, last_time + ORCA_DOUBLE_PRESS - time.monotonic()))
+        if self.wayland:
+            # Mutter tells Orca of a key by a signal, waiting on nothing: the
+            # stroke is whole at once, and a key held would repeat.
+            self.desk._keyboard_plugged_in()
+            self.desk.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
+            self._last_key = (time.monotonic(), combo)
+            return session.wait_until(until, x11.DEADLINE, what)
         self.desk.x.keys([(c, True) for c in codes])
         self._last_key = (time.monotonic(), combo)
         try:
