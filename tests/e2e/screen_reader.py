@@ -64,6 +64,12 @@ ORCA_CLICKS_BY_ACTION = 48
 
 # Mutter's keyboard monitor for screen readers (Mutter 48; not in Mutter 43).
 KEYBOARD_MONITOR = "org.freedesktop.a11y.Manager"
+# There a key reaches Orca at once, by Mutter's signal, at times before Orca
+# has begun to say what the last click brought (the program's new description,
+# which comes over the accessibility bus): the key would cut that short, and
+# Orca's answer to the key with it. The learner listens until Orca has been
+# quiet this long, as a person waits for a pause.
+WAYLAND_PAUSE = 0.3
 
 SPEECHD_CONF = """\
 AddModule "dulbet-text" "sd_dulbet_text" "dulbet-text.conf"
@@ -90,10 +96,9 @@ class ButtonWatch:
     """Counts the pointer's button releases anywhere on the display, as the X
     server sees them (XInput 2 raw events): Orca's clicks as well as ours."""
 
-    def __init__(self, display_name):
-        from Xlib.display import Display
+    def __init__(self, env):
         from Xlib.ext import xinput
-        self._d = Display(display_name)
+        self._d = x11._open(env)  # with XWayland's key under a Wayland compositor
         if not self._d.has_extension("XInputExtension"):
             raise RuntimeError("the X server has no XInput extension")
         # From 2.1 on, raw events come during grabs too: a press grabs the pointer
@@ -204,7 +209,7 @@ class ScreenReader(session.Helpers):
             if self.wayland and not keyboard_monitor(self.env):
                 raise RuntimeError("the Wayland compositor offers no keyboard monitor (%s) through which "
                                    "Orca could hear the keys" % KEYBOARD_MONITOR)
-            self._buttons = ButtonWatch(self.env["DISPLAY"])
+            self._buttons = ButtonWatch(self.env)
             self.version = orca_version()
             # Only an Orca that clicks through the item's action is watched doing so.
             if self.version >= ORCA_CLICKS_BY_ACTION:
@@ -341,6 +346,22 @@ class ScreenReader(session.Helpers):
         except TimeoutError as e:
             raise AssertionError("%s\n%s" % (e, self.transcript(max(0, self.mark() - 10)))) from None
 
+    def wait_pause(self, pause=WAYLAND_PAUSE):
+        """Waits until Orca has said nothing for `pause` seconds."""
+        last = [self.mark(), time.monotonic()]
+
+        def paused():
+            now = self.mark()
+            if now != last[0] or self.speaking():
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] >= pause
+
+        self.wait_quiet()
+        try:
+            session.wait_until(paused, x11.DEADLINE, "a pause in what Orca says")
+        except TimeoutError as e:
+            raise AssertionError("%s\n%s" % (e, self.transcript(max(0, self.mark() - 10)))) from None
+
     def wait_heard(self, predicate, since, what):
         """Waits until predicate holds for the texts Orca has said whole from the
         mark on (words cut short are not heard) and Orca is quiet; returns them."""
@@ -393,6 +414,8 @@ class ScreenReader(session.Helpers):
         a click of its own late), the learner presses the key again."""
         for _ in range(tries):
             self.wait_quiet()
+            if self.wayland:
+                self.wait_pause()
             mark = self.mark()
             try:
                 self.hold(combo, lambda: self.said(mark), "Orca to answer %s" % combo)
