@@ -395,8 +395,8 @@ class ScreenReader(session.Helpers):
         if last_combo == combo and combo in DOUBLE_PRESS_KEYS:
             time.sleep(max(0.0, last_time + ORCA_DOUBLE_PRESS - time.monotonic()))
         if self.wayland:
-            # Mutter tells Orca of a key by a signal, waiting on nothing: the
-            # stroke is whole at once, and a key held would repeat.
+            # Mutter tells Orca of a key by a signal and waits on nothing:
+            # no release can stall Orca, and the stroke is whole at once.
             self.desk._keyboard_plugged_in()
             self.desk.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
             self._last_key = (time.monotonic(), combo)
