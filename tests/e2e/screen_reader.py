@@ -12,6 +12,15 @@ as a brisk voice would; Orca runs with settings of its own in a folder of its
 own (as installed, the desktop keyboard layout, but key echo off). The learner
 drives Orca with its keys alone, as XTEST key strokes, and listens before
 pressing the next one. Both programs live and die with the ScreenReader.
+
+In GNOME's Wayland session Orca hears the keys from the compositor: Mutter
+48 offers screen readers its keyboard monitor (org.freedesktop.a11y.Manager
+on its session bus), which Orca 48 uses through libatspi 2.56 where
+WAYLAND_DISPLAY is set; the keys Orca grabs there never reach the program.
+The learner's keys then go through Mutter (compositor.MutterInput): XTEST
+keys stay inside XWayland, and Mutter never sees them. Mutter 43 (Debian
+12) has no such monitor, and Orca there hears no key at all on Wayland
+(`keyboard_monitor` says whether the desktop has one).
 """
 
 import json
@@ -53,6 +62,15 @@ LEFT_CLICK = "KP_Divide"
 # (a push button): it never moves the pointer to our signs.
 ORCA_CLICKS_BY_ACTION = 48
 
+# Mutter's keyboard monitor for screen readers (Mutter 48; not in Mutter 43).
+KEYBOARD_MONITOR = "org.freedesktop.a11y.Manager"
+# There a key reaches Orca at once, by Mutter's signal, at times before Orca
+# has begun to say what the last click brought (the program's new description,
+# which comes over the accessibility bus): the key would cut that short, and
+# Orca's answer to the key with it. The learner listens until Orca has been
+# quiet this long, as a person waits for a pause.
+WAYLAND_PAUSE = 0.3
+
 SPEECHD_CONF = """\
 AddModule "dulbet-text" "sd_dulbet_text" "dulbet-text.conf"
 DefaultModule dulbet-text
@@ -78,10 +96,9 @@ class ButtonWatch:
     """Counts the pointer's button releases anywhere on the display, as the X
     server sees them (XInput 2 raw events): Orca's clicks as well as ours."""
 
-    def __init__(self, display_name):
-        from Xlib.display import Display
+    def __init__(self, env):
         from Xlib.ext import xinput
-        self._d = Display(display_name)
+        self._d = x11._open(env)  # with XWayland's key under a Wayland compositor
         if not self._d.has_extension("XInputExtension"):
             raise RuntimeError("the X server has no XInput extension")
         # From 2.1 on, raw events come during grabs too: a press grabs the pointer
@@ -154,6 +171,16 @@ def orca_version():
     return int(found.group(1))
 
 
+def keyboard_monitor(env):
+    """Whether the compositor on env's session bus offers screen readers its
+    keyboard monitor (KEYBOARD_MONITOR)."""
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                          KEYBOARD_MONITOR], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True, check=True, timeout=START_DEADLINE).stdout
+    return "true" in out  # (true,)
+
+
 class ScreenReader(session.Helpers):
     prefix = "dulbet-orca-"
     started = 0  # Orcas started by this process, to name their debug logs
@@ -163,6 +190,8 @@ class ScreenReader(session.Helpers):
         self.language = language
         self.rate = rate
         self.desk = x11.Desktop(env)
+        # In a Wayland session Orca hears the keys from the compositor.
+        self.wayland = bool(env.get("WAYLAND_DISPLAY"))
         self._buttons = None
         self._actions = None
         self.version = None
@@ -177,7 +206,10 @@ class ScreenReader(session.Helpers):
         self.desk.x.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
         self.desk.x.d.sync()
         try:
-            self._buttons = ButtonWatch(self.env["DISPLAY"])
+            if self.wayland and not keyboard_monitor(self.env):
+                raise RuntimeError("the Wayland compositor offers no keyboard monitor (%s) through which "
+                                   "Orca could hear the keys" % KEYBOARD_MONITOR)
+            self._buttons = ButtonWatch(self.env)
             self.version = orca_version()
             # Only an Orca that clicks through the item's action is watched doing so.
             if self.version >= ORCA_CLICKS_BY_ACTION:
@@ -253,6 +285,10 @@ class ScreenReader(session.Helpers):
         env = dict(self.env, SPEECHD_ADDRESS=self.speechd_address, HOME=self._path(),
                    XDG_CONFIG_HOME=self._path("config"), XDG_DATA_HOME=self._path("data"),
                    XDG_RUNTIME_DIR=self._path(), PYTHONDONTWRITEBYTECODE="1")
+        if self.wayland:
+            # A Wayland client looks for the display's socket in its runtime
+            # folder, which is Orca's own here: the socket is named by its path.
+            env["WAYLAND_DISPLAY"] = os.path.join(self.env["XDG_RUNTIME_DIR"], self.env["WAYLAND_DISPLAY"])
         # In a PID namespace of its own, with its own /proc, Orca sees no other
         # Orca: it neither refuses to start beside the learner's own ("Another
         # screen reader process is already running") nor needs --replace,
@@ -310,6 +346,22 @@ class ScreenReader(session.Helpers):
         except TimeoutError as e:
             raise AssertionError("%s\n%s" % (e, self.transcript(max(0, self.mark() - 10)))) from None
 
+    def wait_pause(self, pause=WAYLAND_PAUSE):
+        """Waits until Orca has said nothing for `pause` seconds."""
+        last = [self.mark(), time.monotonic()]
+
+        def paused():
+            now = self.mark()
+            if now != last[0] or self.speaking():
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] >= pause
+
+        self.wait_quiet()
+        try:
+            session.wait_until(paused, x11.DEADLINE, "a pause in what Orca says")
+        except TimeoutError as e:
+            raise AssertionError("%s\n%s" % (e, self.transcript(max(0, self.mark() - 10)))) from None
+
     def wait_heard(self, predicate, since, what):
         """Waits until predicate holds for the texts Orca has said whole from the
         mark on (words cut short are not heard) and Orca is quiet; returns them."""
@@ -342,6 +394,13 @@ class ScreenReader(session.Helpers):
         last_time, last_combo = self._last_key
         if last_combo == combo and combo in DOUBLE_PRESS_KEYS:
             time.sleep(max(0.0, last_time + ORCA_DOUBLE_PRESS - time.monotonic()))
+        if self.wayland:
+            # Mutter tells Orca of a key by a signal and waits on nothing:
+            # no release can stall Orca, and the stroke is whole at once.
+            self.desk._keyboard_plugged_in()
+            self.desk.input.keys([(c, True) for c in codes] + [(c, False) for c in reversed(codes)])
+            self._last_key = (time.monotonic(), combo)
+            return session.wait_until(until, x11.DEADLINE, what)
         self.desk.x.keys([(c, True) for c in codes])
         self._last_key = (time.monotonic(), combo)
         try:
@@ -355,6 +414,8 @@ class ScreenReader(session.Helpers):
         a click of its own late), the learner presses the key again."""
         for _ in range(tries):
             self.wait_quiet()
+            if self.wayland:
+                self.wait_pause()
             mark = self.mark()
             try:
                 self.hold(combo, lambda: self.said(mark), "Orca to answer %s" % combo)

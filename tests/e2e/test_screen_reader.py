@@ -18,7 +18,7 @@ import learner
 import session
 import x11
 from lesson_model import EXERCISES, MODEL, PIECE, SPOKEN, START, TEXT
-from screen_reader import NEXT_ITEM, ScreenReader
+from screen_reader import KEYBOARD_MONITOR, NEXT_ITEM, ScreenReader, keyboard_monitor
 
 bus = None
 # Where the focus goes to a text box: the title, the vocabulary and the questions.
@@ -28,7 +28,13 @@ TEXT_BOX_SCREENS = [1] + list(range(3, 12)) + [14, 15]
 def setUpModule():
     global bus
     learner.need_program()
-    bus = a11y.AccessibilityBus(session.shared().env).start()
+    env = session.shared().env
+    if env.get("WAYLAND_DISPLAY") and not keyboard_monitor(env):
+        # Mutter 43 (Debian 12): no keyboard monitor, and nothing else through
+        # which Orca could hear a key in a Wayland session.
+        raise unittest.SkipTest("the Wayland compositor offers screen readers no keyboard monitor (%s): "
+                                "Orca hears no keys there" % KEYBOARD_MONITOR)
+    bus = a11y.AccessibilityBus(env).start()
 
 
 def tearDownModule():
@@ -121,12 +127,12 @@ def press_elsewhere(desk, until, what):
     d.sync()
     try:
         desk.wait(lambda: desk.x.map_state(win.id) == X.IsViewable, "the test's window to show")
-        desk.x.move_pointer(10, 10, 0)
-        desk.x.buttons(1, True)
+        desk.input.move_pointer(10, 10, 0)
+        desk.input.buttons(1, True)
         try:
             desk.wait(until, what)
         finally:
-            desk.x.buttons(1, False)
+            desk.input.buttons(1, False)
     finally:
         win.destroy()
         d.sync()
