@@ -411,10 +411,11 @@ class ScreenReader(session.Helpers):
     def key(self, combo, tries=3):
         """A key stroke once Orca is quiet, and all that Orca says to it. Where
         all it said was cut short (Orca stops talking when the registry reports
-        a click of its own late), the learner presses the key again."""
-        for _ in range(tries):
+        a click of its own late), the learner presses the key again, once Orca
+        has paused: what cut the answer short may not have been said yet."""
+        for attempt in range(tries):
             self.wait_quiet()
-            if self.wayland:
+            if self.wayland or attempt:
                 self.wait_pause()
             mark = self.mark()
             try:
