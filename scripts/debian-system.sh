@@ -111,11 +111,11 @@ mkdir -p "$dir$relay"
 hosts=()
 for uri in "$main" "$security"; do
   [ -n "$uri" ] || continue
-  case "$uri" in
-    http://*) ;;
-    *) echo "debian-system: only archives reached by plain http can be relayed, not $uri" >&2; exit 1 ;;
-  esac
-  h=${uri#http://}
+  if [ "${uri%%://*}" != http ]; then
+    echo "debian-system: only archives reached by plain http can be relayed, not $uri" >&2
+    exit 1
+  fi
+  h=${uri#*://}
   h=${h%%/*}
   case " ${hosts[*]} " in *" $h "*) ;; *) hosts+=("$h") ;; esac
 done
