@@ -33,15 +33,15 @@ void SentenceScreen::check(std::initializer_list<int> buttons, bool hasForward)
 
 std::vector<ElementLayout> SentenceScreen::scatteredPieces(int SS)
 {
-    auto piece = [SS](int n, Rect r, const char *caption) {
-        return ElementLayout{.name = elementName("pn", SS, n), .kind = Kind::Panel, .rect = r, .text = caption,
-                           .font = calibri19};
+    auto piece = [SS](int n, Rect r, const char *caption, Role role = Role::Piece) {
+        return ElementLayout{.name = elementName("pn", SS, n), .kind = Kind::Panel, .role = role, .rect = r,
+                             .text = caption, .font = calibri19};
     };
     return {
         piece(1, {167, 17, 41, 41}, "-as"),
         piece(2, {89, 8, 41, 41}, "-o"),
         piece(3, {113, 68, 81, 41}, "best-"),
-        piece(9, {329, 68, 41, 41}, "."),
+        piece(9, {329, 68, 41, 41}, ".", Role::Check),
         piece(4, {16, 42, 57, 41}, "mal-"),
         piece(5, {230, 9, 81, 41}, "grand-"),
         piece(6, {257, 68, 41, 41}, "-a"),

@@ -43,13 +43,13 @@ static ScreenLayout layout(const VocabularyRow &row)
 {
     const int SS = row.screen;
     return {SS, row.client, row.frame, tahoma11, {
-        {.name = elementName("im", SS, 2), .kind = Kind::PictureBox, .rect = {80, 25, 25, 17}, .picture = Picture::Speaker},
-        {.name = elementName("im", SS, 1), .kind = Kind::PictureBox, .rect = row.pictureBox, .picture = row.picture},
-        {.name = elementName("mm", SS, 1), .kind = Kind::TextBox, .rect = row.textBox,
+        {.name = elementName("im", SS, 2), .kind = Kind::PictureBox, .role = Role::Speaker, .rect = {80, 25, 25, 17}, .picture = Picture::Speaker},
+        {.name = elementName("im", SS, 1), .kind = Kind::PictureBox, .role = Role::Picture, .rect = row.pictureBox, .picture = row.picture},
+        {.name = elementName("mm", SS, 1), .kind = Kind::TextBox, .role = Role::Words, .rect = row.textBox,
          .text = std::string(row.line1) + "\n" + std::string(row.line2), .font = calibri24, .colour = TextColour::Black},
-        {.name = elementName("pn", SS, 2), .kind = Kind::Panel, .rect = {24, 280, 57, 41}, .text = "<", .font = calibri24},
-        {.name = elementName("pn", SS, 1), .kind = Kind::Panel, .rect = {104, 280, 57, 41}, .text = ">", .font = calibri24},
-        {.name = elementName("mp", SS, 1), .kind = Kind::Sound, .rect = {8, 8, 29, 30}, .visible = false,
+        {.name = elementName("pn", SS, 2), .kind = Kind::Panel, .role = Role::Back, .rect = {24, 280, 57, 41}, .text = "<", .font = calibri24},
+        {.name = elementName("pn", SS, 1), .kind = Kind::Panel, .role = Role::Forward, .rect = {104, 280, 57, 41}, .text = ">", .font = calibri24},
+        {.name = elementName("mp", SS, 1), .kind = Kind::Sound, .role = Role::Sound, .rect = {8, 8, 29, 30}, .visible = false,
          .soundFile = std::string(recording(row))},
     }};
 }

@@ -6,15 +6,15 @@ namespace dulbet {
 static ScreenLayout layout()
 {
     return {13, {194, 372}, Frame::FixedDialog, tahoma11, {
-        {.name = "zbim1301", .kind = Kind::PictureBox, .rect = {8, 40, 178, 121}, .picture = Picture::Turtle},
-        {.name = "zbim1302", .kind = Kind::PictureBox, .rect = {72, 175, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
-        {.name = "zbim1303", .kind = Kind::PictureBox, .rect = {72, 167, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
-        {.name = "zbpn1301", .kind = Kind::Panel, .rect = {24, 240, 153, 41}, .text = "leopardo", .font = calibri24},
-        {.name = "zbpn1302", .kind = Kind::Panel, .rect = {24, 304, 153, 41}, .text = "testudo", .font = calibri24},
-        {.name = "zbpn1303", .kind = Kind::Panel, .rect = {24, 176, 153, 41}, .text = "muso", .font = calibri24},
-        {.name = "zbpn1304", .kind = Kind::Panel, .rect = {24, 240, 153, 41}, .text = "testudo", .font = calibri24, .visible = false},
-        {.name = "zbpn1352", .kind = Kind::Panel, .rect = {24, 312, 57, 41}, .text = "<", .font = calibri24, .visible = false},
-        {.name = "zbpn1351", .kind = Kind::Panel, .rect = {120, 312, 57, 41}, .text = ">", .font = calibri24, .visible = false},
+        {.name = "zbim1301", .kind = Kind::PictureBox, .role = Role::Picture, .rect = {8, 40, 178, 121}, .picture = Picture::Turtle},
+        {.name = "zbim1302", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {72, 175, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
+        {.name = "zbim1303", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {72, 167, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
+        {.name = "zbpn1301", .kind = Kind::Panel, .role = Role::Answer, .rect = {24, 240, 153, 41}, .text = "leopardo", .font = calibri24},
+        {.name = "zbpn1302", .kind = Kind::Panel, .role = Role::Answer, .rect = {24, 304, 153, 41}, .text = "testudo", .font = calibri24},
+        {.name = "zbpn1303", .kind = Kind::Panel, .role = Role::Answer, .rect = {24, 176, 153, 41}, .text = "muso", .font = calibri24},
+        {.name = "zbpn1304", .kind = Kind::Panel, .role = Role::RevealedAnswer, .rect = {24, 240, 153, 41}, .text = "testudo", .font = calibri24, .visible = false},
+        {.name = "zbpn1352", .kind = Kind::Panel, .role = Role::Back, .rect = {24, 312, 57, 41}, .text = "<", .font = calibri24, .visible = false},
+        {.name = "zbpn1351", .kind = Kind::Panel, .role = Role::Forward, .rect = {120, 312, 57, 41}, .text = ">", .font = calibri24, .visible = false},
     }};
 }
 

@@ -7,14 +7,14 @@ namespace dulbet {
 static ScreenLayout layout()
 {
     return {14, {194, 372}, Frame::FixedDialog, tahoma11, {
-        {.name = "zbim1403", .kind = Kind::PictureBox, .rect = {64, 111, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
-        {.name = "zbim1402", .kind = Kind::PictureBox, .rect = {64, 111, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
-        {.name = "zbmm1401", .kind = Kind::TextBox, .rect = {24, 8, 153, 97},
+        {.name = "zbim1403", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {64, 111, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
+        {.name = "zbim1402", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {64, 111, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
+        {.name = "zbmm1401", .kind = Kind::TextBox, .role = Role::Words, .rect = {24, 8, 153, 97},
          .text = " \u0108u testudo \n      estas\nrapida besto?", .font = calibri24},
-        {.name = "zbpn1401", .kind = Kind::Panel, .rect = {40, 183, 113, 41}, .text = "jes", .font = calibri24},
-        {.name = "zbpn1402", .kind = Kind::Panel, .rect = {40, 239, 113, 41}, .text = "ne", .font = calibri24},
-        {.name = "zbpn1452", .kind = Kind::Panel, .rect = {24, 304, 57, 41}, .text = "<", .font = calibri24, .visible = false},
-        {.name = "zbpn1451", .kind = Kind::Panel, .rect = {120, 304, 57, 41}, .text = ">", .font = calibri24, .visible = false},
+        {.name = "zbpn1401", .kind = Kind::Panel, .role = Role::Answer, .rect = {40, 183, 113, 41}, .text = "jes", .font = calibri24},
+        {.name = "zbpn1402", .kind = Kind::Panel, .role = Role::Answer, .rect = {40, 239, 113, 41}, .text = "ne", .font = calibri24},
+        {.name = "zbpn1452", .kind = Kind::Panel, .role = Role::Back, .rect = {24, 304, 57, 41}, .text = "<", .font = calibri24, .visible = false},
+        {.name = "zbpn1451", .kind = Kind::Panel, .role = Role::Forward, .rect = {120, 304, 57, 41}, .text = ">", .font = calibri24, .visible = false},
     }};
 }
 

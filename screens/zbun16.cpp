@@ -5,16 +5,16 @@ namespace dulbet {
 static ScreenLayout layout()
 {
     return {16, {394, 172}, Frame::FixedDialog, tahoma11, {
-        {.name = "zbla1601", .kind = Kind::Label, .rect = {105, 134, 160, 23}, .text = "Leopardo est............", .font = calibri19},
-        {.name = "zbim1602", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
-        {.name = "zbim1603", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
-        {.name = "zbla1602", .kind = Kind::Label, .rect = {105, 16, 164, 23}, .text = "Leopardo estas besto", .font = calibri19, .visible = false},
-        {.name = "zbpn1652", .kind = Kind::Panel, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
-        {.name = "zbpn1651", .kind = Kind::Panel, .rect = {329, 123, 57, 41}, .text = ">", .font = calibri24, .visible = false},
-        {.name = "zbpn1601", .kind = Kind::Panel, .rect = {56, 65, 41, 41}, .text = "-as", .font = calibri19},
-        {.name = "zbpn1602", .kind = Kind::Panel, .rect = {120, 65, 41, 41}, .text = "-o", .font = calibri19},
-        {.name = "zbpn1603", .kind = Kind::Panel, .rect = {184, 65, 81, 41}, .text = "best-", .font = calibri19},
-        {.name = "zbpn1604", .kind = Kind::Panel, .rect = {329, 65, 41, 41}, .text = ".", .font = calibri19},
+        {.name = "zbla1601", .kind = Kind::Label, .role = Role::Sentence, .rect = {105, 134, 160, 23}, .text = "Leopardo est............", .font = calibri19},
+        {.name = "zbim1602", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
+        {.name = "zbim1603", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
+        {.name = "zbla1602", .kind = Kind::Label, .role = Role::ModelSentence, .rect = {105, 16, 164, 23}, .text = "Leopardo estas besto", .font = calibri19, .visible = false},
+        {.name = "zbpn1652", .kind = Kind::Panel, .role = Role::Back, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
+        {.name = "zbpn1651", .kind = Kind::Panel, .role = Role::Forward, .rect = {329, 123, 57, 41}, .text = ">", .font = calibri24, .visible = false},
+        {.name = "zbpn1601", .kind = Kind::Panel, .role = Role::Piece, .rect = {56, 65, 41, 41}, .text = "-as", .font = calibri19},
+        {.name = "zbpn1602", .kind = Kind::Panel, .role = Role::Piece, .rect = {120, 65, 41, 41}, .text = "-o", .font = calibri19},
+        {.name = "zbpn1603", .kind = Kind::Panel, .role = Role::Piece, .rect = {184, 65, 81, 41}, .text = "best-", .font = calibri19},
+        {.name = "zbpn1604", .kind = Kind::Panel, .role = Role::Check, .rect = {329, 65, 41, 41}, .text = ".", .font = calibri19},
     }};
 }
 

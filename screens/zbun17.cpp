@@ -5,12 +5,12 @@ namespace dulbet {
 static ScreenLayout layout()
 {
     ScreenLayout table{17, {394, 172}, Frame::FixedDialog, tahoma11, {
-        {.name = "zbla1701", .kind = Kind::Label, .rect = {89, 134, 136, 23}, .text = "Muso est.............", .font = calibri19},
-        {.name = "zbim1702", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
-        {.name = "zbim1703", .kind = Kind::PictureBox, .rect = {175, 64, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
-        {.name = "zbla1702", .kind = Kind::Label, .rect = {89, 16, 221, 23}, .text = "Muso estas malgranda besto", .font = calibri19, .visible = false},
-        {.name = "zbpn1752", .kind = Kind::Panel, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
-        {.name = "zbpn1751", .kind = Kind::Panel, .rect = {329, 123, 57, 41}, .text = ">", .font = calibri24, .visible = false},
+        {.name = "zbla1701", .kind = Kind::Label, .role = Role::Sentence, .rect = {89, 134, 136, 23}, .text = "Muso est.............", .font = calibri19},
+        {.name = "zbim1702", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
+        {.name = "zbim1703", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {175, 64, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
+        {.name = "zbla1702", .kind = Kind::Label, .role = Role::ModelSentence, .rect = {89, 16, 221, 23}, .text = "Muso estas malgranda besto", .font = calibri19, .visible = false},
+        {.name = "zbpn1752", .kind = Kind::Panel, .role = Role::Back, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
+        {.name = "zbpn1751", .kind = Kind::Panel, .role = Role::Forward, .rect = {329, 123, 57, 41}, .text = ">", .font = calibri24, .visible = false},
     }};
     for (auto &piece : SentenceScreen::scatteredPieces(17))
         table.elements.push_back(std::move(piece));

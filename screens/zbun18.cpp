@@ -5,11 +5,11 @@ namespace dulbet {
 static ScreenLayout layout()
 {
     ScreenLayout table{18, {394, 172}, Frame::FixedDialog, tahoma11, {
-        {.name = "zbla1801", .kind = Kind::Label, .rect = {89, 134, 178, 23}, .text = "Elefanto ne est.............", .font = calibri19},
-        {.name = "zbim1802", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
-        {.name = "zbim1803", .kind = Kind::PictureBox, .rect = {175, 64, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
-        {.name = "zbla1802", .kind = Kind::Label, .rect = {90, 8, 263, 23}, .text = "Elefanto ne estas malgranda besto", .font = calibri19, .visible = false},
-        {.name = "zbpn1852", .kind = Kind::Panel, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
+        {.name = "zbla1801", .kind = Kind::Label, .role = Role::Sentence, .rect = {89, 134, 178, 23}, .text = "Elefanto ne est.............", .font = calibri19},
+        {.name = "zbim1802", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {167, 56, 57, 50}, .visible = false, .picture = Picture::ThumbsUp},
+        {.name = "zbim1803", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {175, 64, 57, 50}, .visible = false, .picture = Picture::ThumbsDown},
+        {.name = "zbla1802", .kind = Kind::Label, .role = Role::ModelSentence, .rect = {90, 8, 263, 23}, .text = "Elefanto ne estas malgranda besto", .font = calibri19, .visible = false},
+        {.name = "zbpn1852", .kind = Kind::Panel, .role = Role::Back, .rect = {8, 123, 57, 41}, .text = "<", .font = calibri24, .visible = false},
     }};
     for (auto &piece : SentenceScreen::scatteredPieces(18))
         table.elements.push_back(std::move(piece));

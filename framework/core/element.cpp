@@ -6,36 +6,67 @@ namespace dulbet {
 
 namespace {
 
-// Captions that are signs, not words: a listener hears what they stand for.
+// What the buttons whose caption is a sign do, for whoever cannot see them.
 struct Sign {
-    std::string_view caption;
+    Role role;
     Text meaning;
-    bool navigates; // goes to another screen
 };
 constexpr Sign signs[] = {
-    {"<", DULBET_TRANSLATE_NOOP("Accessible", "back"), true},
-    {">", DULBET_TRANSLATE_NOOP("Accessible", "forward"), true},
-    {".", DULBET_TRANSLATE_NOOP("Accessible", "check"), false},
+    {Role::Back, DULBET_TRANSLATE_NOOP("Accessible", "back")},
+    {Role::Forward, DULBET_TRANSLATE_NOOP("Accessible", "forward")},
+    {Role::Check, DULBET_TRANSLATE_NOOP("Accessible", "check")},
 };
 
-const Sign *signOf(std::string_view caption)
+Text signMeaning(Role role)
 {
     for (const auto &sign : signs)
-        if (sign.caption == caption)
-            return &sign;
-    return nullptr;
-}
-
-Text signMeaning(std::string_view caption)
-{
-    const Sign *sign = signOf(caption);
-    return sign ? sign->meaning : Text{};
+        if (sign.role == role)
+            return sign.meaning;
+    return {};
 }
 
 } // namespace
 
-Element::Element(ElementLayout row)
-    : layout_(std::move(row)), rect_(layout_.rect), visible_(layout_.visible), text_(layout_.text)
+KeyName keyName(Key key)
+{
+    switch (key.base) {
+    case Key::Base::Right:
+        return {DULBET_TRANSLATE_NOOP("Keys", "Right"), {}};
+    case Key::Base::Left:
+        return {DULBET_TRANSLATE_NOOP("Keys", "Left"), {}};
+    case Key::Base::Enter:
+        return {DULBET_TRANSLATE_NOOP("Keys", "Enter"), {}};
+    case Key::Base::Digit:
+        return {{}, std::to_string(key.digit)};
+    case Key::Base::P:
+        return {{}, "P"};
+    case Key::Base::None:
+        break;
+    }
+    return {};
+}
+
+std::string acceleratorOf(Key key)
+{
+    switch (key.base) {
+    case Key::Base::Right:
+        return "<Alt>Right";
+    case Key::Base::Left:
+        return "<Alt>Left";
+    case Key::Base::Enter:
+        return "<Alt>Return";
+    case Key::Base::Digit:
+        return "<Alt>" + std::to_string(key.digit);
+    case Key::Base::P:
+        return "<Alt>p";
+    case Key::Base::None:
+        break;
+    }
+    return {};
+}
+
+Element::Element(ElementLayout row, Key key)
+    : layout_(std::move(row)), rect_(layout_.rect), visible_(layout_.visible), text_(layout_.text), key_(key)
 {
     if (kind() == Kind::Sound)
         sound_ = std::make_unique<SoundElement>();
@@ -43,26 +74,18 @@ Element::Element(ElementLayout row)
 
 Text Element::meaning() const
 {
-    switch (kind()) {
-    case Kind::PictureBox:
-        if (const PictureInfo *info = pictureInfo(layout_.picture))
-            return info->shows;
-        return {};
-    case Kind::Panel:
-        return signMeaning(text_);
-    case Kind::TextBox:
-    case Kind::Label:
-    case Kind::Sound:
-        break;
+    if (kind() == Kind::PictureBox) {
+        const PictureInfo *info = pictureInfo(layout_.picture);
+        return info ? info->shows : Text{};
     }
-    return {};
+    return kind() == Kind::Panel ? signMeaning(role()) : Text{};
 }
 
 bool Element::isEsperanto() const
 {
     switch (kind()) {
     case Kind::Panel:
-        return !signMeaning(text_);
+        return !signMeaning(role());
     case Kind::TextBox:
     case Kind::Label:
         return true;
@@ -71,12 +94,6 @@ bool Element::isEsperanto() const
         break;
     }
     return false;
-}
-
-bool Element::answers() const
-{
-    const Sign *sign = signOf(text_);
-    return kind() == Kind::Panel && hasAction() && !(sign && sign->navigates);
 }
 
 void Element::setCaption(std::string text, Size size)

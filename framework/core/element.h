@@ -16,6 +16,46 @@ enum class Kind { Panel, PictureBox, TextBox, Label, Sound };
 
 enum class TextColour { WindowText, Black };
 
+// What an element is for in the lesson, declared with it in its screen's
+// layout. Its key, what a screen reader is told about it and its part in an
+// answer all follow from this.
+enum class Role {
+    Picture,        // a picture to look at
+    Words,          // the screen's text, in a text box
+    Sound,          // a recording, never drawn
+    Speaker,        // plays the screen's recording
+    Forward,        // to the next screen
+    Back,           // to the screen before
+    Answer,         // one of the answers offered on a quiz or a question
+    RevealedAnswer, // the right name, shown once a quiz is answered
+    Verdict,        // a badge: thumbs up or thumbs down
+    Piece,          // a word piece that grows the sentence
+    Check,          // judges the sentence
+    Sentence,       // the sentence built so far
+    ModelSentence,  // the right sentence, shown after a wrong one
+};
+
+// A key of the lesson: Alt with an arrow, a digit, P or Enter. The same in
+// every language and on every keyboard layout (a digit is its key in the row
+// of digits, whatever that key types).
+struct Key {
+    enum class Base { None, Digit, Enter, P, Left, Right };
+    Base base = Base::None;
+    int digit = 0; // 1 to 9, with Base::Digit
+    constexpr explicit operator bool() const { return base != Base::None; }
+    friend bool operator==(const Key &, const Key &) = default;
+};
+
+// The key as it is written: "Alt+Right", "Alt+1". The part after "Alt+" is
+// a text to translate, where it is a word.
+struct KeyName {
+    Text base;        // "Right", "Left", "Enter"; none for a digit or a letter
+    std::string sign; // "1", "P"; empty where base is a word
+};
+KeyName keyName(Key key);
+// The key as GTK and AT-SPI write a key binding: "<Alt>Right", "<Alt>1".
+std::string acceleratorOf(Key key);
+
 struct Font {
     std::string family; // empty: the screen's font
     int pixels = 0;     // character height
@@ -32,6 +72,7 @@ inline const Font tahoma11{"Tahoma", 11};
 struct ElementLayout {
     std::string name;
     Kind kind = Kind::Panel;
+    Role role = Role::Picture;
     Rect rect;
     std::string text;        // caption of a panel or label; lines of a text box, '\n' between them
     Font font;               // family empty: inherit the screen's font
@@ -58,11 +99,15 @@ private:
 // change goes through the screen, which tells the window system.
 class Element {
 public:
-    explicit Element(ElementLayout row);
+    // `key`: the element's key, which its screen works out from the roles of
+    // all its elements.
+    Element(ElementLayout row, Key key);
 
     const ElementLayout &layout() const { return layout_; }
     const std::string &name() const { return layout_.name; }
     Kind kind() const { return layout_.kind; }
+    Role role() const { return layout_.role; }
+    Key key() const { return key_; }
     Rect rect() const { return rect_; }             // a label's size follows its caption
     bool isVisible() const { return visible_; }
     const std::string &text() const { return text_; } // a label's current caption
@@ -71,28 +116,21 @@ public:
     bool hasAction() const { return clickable() && bool(action_); }
     bool takesFocus() const { return kind() == Kind::TextBox; }
 
-    // For whoever cannot see the screen: what a picture shows, or what a panel
-    // whose caption is a sign ("<", ">", ".") stands for. Empty where the
-    // element is read by its own text.
+    // For whoever cannot see the screen: what a picture shows, or what a
+    // button that has a sign for its caption ("<", ">", ".") does. Empty
+    // where the element is read by its own text.
     Text meaning() const;
     // Whether its own text is Esperanto: the lines of a text box, a label's
-    // caption, a panel's caption that is a word or a word piece.
+    // caption, the caption of an answer or a word piece.
     bool isEsperanto() const;
-    bool isBadge() const { return kind() == Kind::PictureBox && dulbet::isBadge(layout_.picture); }
-    // Whether it tells its screen's verdict once a badge judges the screen:
-    // the sentence label, there from the start (the model sentence only
-    // appears with a wrong verdict).
-    bool tellsVerdict() const { return kind() == Kind::Label && layout_.visible; }
-    // Whether a click on it is (part of) the learner's answer: an answer, a
-    // word piece, the check button; the labels of its screen show what the
-    // answers make of them.
-    bool answers() const;
-    // Whether it appears with the verdict to show the answer: the model
-    // sentence, the revealed name on a quiz.
-    bool showsAnswer() const
-    {
-        return (kind() == Kind::Label || (kind() == Kind::Panel && !hasAction())) && !layout_.visible;
-    }
+    bool isBadge() const { return role() == Role::Verdict; }
+    // Whether it tells its screen's verdict once a badge judges the screen.
+    bool tellsVerdict() const { return role() == Role::Sentence; }
+    // Whether a click on it is (part of) the learner's answer; the labels of
+    // its screen show what the answers make of them.
+    bool answers() const { return role() == Role::Answer || role() == Role::Piece || role() == Role::Check; }
+    // Whether it appears with the verdict to show the answer.
+    bool showsAnswer() const { return role() == Role::RevealedAnswer || role() == Role::ModelSentence; }
 
     // The changes, for its screen alone (which holds the one non-const copy).
     void setVisible(bool visible) { visible_ = visible; }
@@ -106,6 +144,7 @@ private:
     Rect rect_;
     bool visible_;
     std::string text_;
+    Key key_;
     std::function<void()> action_;
     std::unique_ptr<SoundElement> sound_; // a sound element's only
 };

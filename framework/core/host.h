@@ -25,6 +25,8 @@ class ScreenInput {
 public:
     // A click on an element: runs its action if it is shown and has one.
     virtual void click(std::string_view element) = 0;
+    // A lesson key: does what a click on the shown element with that key does.
+    virtual void press(Key key) = 0;
     // The window's close box, or the system's close command.
     virtual void closeBox() = 0;
     // The learner moved the window; its frame now stands at `topLeft`.

@@ -1,5 +1,6 @@
 #include "framework/core/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -37,11 +38,79 @@ void SoundElement::play()
     lastResult_ = device_->play();
 }
 
+namespace {
+
+// The key each role has; an answer or a word piece has its digit.
+Key roleKey(Role role)
+{
+    switch (role) {
+    case Role::Forward:
+        return {Key::Base::Right};
+    case Role::Back:
+        return {Key::Base::Left};
+    case Role::Speaker:
+        return {Key::Base::P};
+    case Role::Check:
+        return {Key::Base::Enter};
+    case Role::Answer:
+    case Role::Piece:
+        return {Key::Base::Digit};
+    case Role::Picture:
+    case Role::Words:
+    case Role::Sound:
+    case Role::RevealedAnswer:
+    case Role::Verdict:
+    case Role::Sentence:
+    case Role::ModelSentence:
+        break;
+    }
+    return {};
+}
+
+// The digits of the answers and word pieces, in reading order: line by line
+// from the top, each line from the left. A button starts a new line where
+// it starts below the middle of the line's first button.
+std::vector<int> digitsInReadingOrder(const std::vector<ElementLayout> &rows)
+{
+    std::vector<std::size_t> numbered;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (roleKey(rows[i].role).base == Key::Base::Digit)
+            numbered.push_back(i);
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [&rows](std::size_t a, std::size_t b) { return rows[a].rect.top < rows[b].rect.top; });
+    std::vector<int> line(rows.size(), 0);
+    int lines = 0;
+    int lineMiddle = 0;
+    for (std::size_t i : numbered) {
+        const Rect &r = rows[i].rect;
+        if (lines == 0 || r.top >= lineMiddle) {
+            ++lines;
+            lineMiddle = r.top + r.height / 2;
+        }
+        line[i] = lines;
+    }
+    std::stable_sort(numbered.begin(), numbered.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(line[a], rows[a].rect.left) < std::pair(line[b], rows[b].rect.left);
+    });
+    std::vector<int> digit(rows.size(), 0);
+    for (std::size_t n = 0; n < numbered.size(); ++n)
+        digit[numbered[n]] = int(n) + 1;
+    return digit;
+}
+
+} // namespace
+
 Screen::Screen(Lesson &lesson, ScreenLayout layout) : lesson_(lesson), layout_(std::move(layout))
 {
+    const std::vector<int> digits = digitsInReadingOrder(layout_.elements);
+    if (std::count_if(digits.begin(), digits.end(), [](int d) { return d > 0; }) > 9)
+        throw std::logic_error(instanceName() + " has more answers than digits");
     elements_.reserve(layout_.elements.size());
-    for (const auto &e : layout_.elements)
-        elements_.emplace_back(e);
+    for (std::size_t i = 0; i < layout_.elements.size(); ++i) {
+        Key key = roleKey(layout_.elements[i].role);
+        key.digit = digits[i];
+        elements_.emplace_back(layout_.elements[i], key);
+    }
 }
 
 Screen::~Screen() = default;
@@ -121,6 +190,29 @@ void Screen::click(std::string_view name)
     Element &e = changeable(name);
     if (e.isVisible() && e.hasAction())
         e.runAction();
+}
+
+void Screen::press(Key key)
+{
+    for (auto &e : elements_)
+        if (e.key() == key) {
+            // The key of a hidden element does nothing, as a click on it would.
+            if (e.isVisible() && e.hasAction())
+                e.runAction();
+            return;
+        }
+}
+
+std::vector<const Element *> Screen::keysNow() const
+{
+    std::vector<const Element *> now;
+    for (const auto &e : elements_)
+        if (e.key() && e.isVisible() && e.hasAction())
+            now.push_back(&e);
+    std::stable_sort(now.begin(), now.end(), [](const Element *a, const Element *b) {
+        return std::pair(a->key().base, a->key().digit) < std::pair(b->key().base, b->key().digit);
+    });
+    return now;
 }
 
 void Screen::closeBox() { lesson_.closeScreen(*this); }

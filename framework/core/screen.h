@@ -78,11 +78,16 @@ public:
     // The answer shown with the verdict, in creation order: the right name
     // on a quiz, the model sentence after a wrong sentence; empty before.
     std::vector<std::string> answerShown() const;
+    // The elements whose key does something now, as the learner is told
+    // them: the answers and pieces by their digits, the check, the speaker,
+    // back and forward.
+    std::vector<const Element *> keysNow() const;
     // The element that holds the keyboard focus once the screen is active.
     const Element *focusElement() const { return focus_; }
 
     // Delivered by the window system.
     void click(std::string_view name) override;
+    void press(Key key) override;
     void closeBox() override;
     void moved(Point p) override;
 

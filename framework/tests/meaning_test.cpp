@@ -47,23 +47,23 @@ private:
     static ScreenLayout layout(int number)
     {
         return {number, {394, 172}, Frame::FixedDialog, tahoma11, {
-            {.name = "star", .kind = Kind::PictureBox, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
-            {.name = "speaker", .kind = Kind::PictureBox, .rect = {8, 8, 25, 17}, .picture = Picture::Speaker},
-            {.name = "down", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false,
+            {.name = "star", .kind = Kind::PictureBox, .role = Role::Picture, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
+            {.name = "speaker", .kind = Kind::PictureBox, .role = Role::Speaker, .rect = {8, 8, 25, 17}, .picture = Picture::Speaker},
+            {.name = "down", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {167, 56, 57, 50}, .visible = false,
              .picture = Picture::ThumbsDown},
-            {.name = "up", .kind = Kind::PictureBox, .rect = {167, 56, 57, 50}, .visible = false,
+            {.name = "up", .kind = Kind::PictureBox, .role = Role::Verdict, .rect = {167, 56, 57, 50}, .visible = false,
              .picture = Picture::ThumbsUp},
-            {.name = "sentence", .kind = Kind::Label, .rect = {105, 134, 160, 23}, .text = "Leopardo est"},
-            {.name = "model", .kind = Kind::Label, .rect = {105, 16, 164, 23}, .text = "Leopardo estas besto",
+            {.name = "sentence", .kind = Kind::Label, .role = Role::Sentence, .rect = {105, 134, 160, 23}, .text = "Leopardo est"},
+            {.name = "model", .kind = Kind::Label, .role = Role::ModelSentence, .rect = {105, 16, 164, 23}, .text = "Leopardo estas besto",
              .visible = false},
-            {.name = "lines", .kind = Kind::TextBox, .rect = {8, 120, 150, 60}, .text = "Leono estas\nbesto"},
-            {.name = "word", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = "leono"},
-            {.name = "piece", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = "-as"},
-            {.name = "stem", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = "best-"},
-            {.name = "check", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = "."},
-            {.name = "back", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = "<"},
-            {.name = "forward", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = ">"},
-            {.name = "sound", .kind = Kind::Sound, .rect = {8, 8, 29, 30}, .visible = false, .soundFile = "leono.wma"},
+            {.name = "lines", .kind = Kind::TextBox, .role = Role::Words, .rect = {8, 120, 150, 60}, .text = "Leono estas\nbesto"},
+            {.name = "word", .kind = Kind::Panel, .role = Role::Answer, .rect = {8, 200, 57, 41}, .text = "leono"},
+            {.name = "piece", .kind = Kind::Panel, .role = Role::Piece, .rect = {8, 200, 57, 41}, .text = "-as"},
+            {.name = "stem", .kind = Kind::Panel, .role = Role::Piece, .rect = {8, 200, 57, 41}, .text = "best-"},
+            {.name = "check", .kind = Kind::Panel, .role = Role::Check, .rect = {8, 200, 57, 41}, .text = "."},
+            {.name = "back", .kind = Kind::Panel, .role = Role::Back, .rect = {8, 200, 57, 41}, .text = "<"},
+            {.name = "forward", .kind = Kind::Panel, .role = Role::Forward, .rect = {8, 200, 57, 41}, .text = ">"},
+            {.name = "sound", .kind = Kind::Sound, .role = Role::Sound, .rect = {8, 8, 29, 30}, .visible = false, .soundFile = "leono.wma"},
         }};
     }
 };
@@ -94,7 +94,7 @@ TEST_F(MeaningTest, PicturesAndSignsAreNamedWhileWordsAndPiecesReadAsEsperanto)
         {"lines", "", true, false},
         {"word", "", true, true},
         {"piece", "", true, true},  // a piece starting with a hyphen is no sign
-        {"stem", "", true, false},  // no action
+        {"stem", "", true, true},   // a piece by its role, with or without an action
         {"check", "check", false, true},
         {"back", "back", false, false},
         {"forward", "forward", false, false},

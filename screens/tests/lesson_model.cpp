@@ -3,6 +3,8 @@
 #include "framework/tests/words.h"
 
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <stdexcept>
 
 namespace dulbet::model {
@@ -108,6 +110,31 @@ Lesson::Lesson()
     }
     // The event loop shows the title screen.
     show(1);
+}
+
+std::string Lesson::keyTarget(int s, const std::string &key) const
+{
+    // The arrows go back and forward, P plays the word, Enter checks the
+    // sentence; the digits take the answers and pieces as they are read,
+    // line by line from the top and each line from the left.
+    const std::map<int, std::vector<int>> digits = {
+        {12, {1, 3, 2}}, {13, {3, 1, 2}}, {14, {1, 2}}, {15, {1, 2}},
+        {16, {1, 2, 3}}, {17, {2, 1, 5, 4, 3, 6}}, {18, {2, 1, 5, 4, 3, 6}},
+    };
+    if (key == "Alt+Right")
+        return s == 1 ? "zbpn0101" : s <= 11 ? id("pn", s, 1) : s == 18 ? "" : id("pn", s, 51);
+    if (key == "Alt+Left")
+        return s == 1 ? "" : s <= 11 ? id("pn", s, 2) : id("pn", s, 52);
+    if (key == "Alt+P")
+        return s >= 3 && s <= 11 ? id("im", s, 2) : "";
+    if (key == "Alt+Enter")
+        return s == 16 ? id("pn", s, 4) : s >= 17 ? id("pn", s, 9) : "";
+    if (key.starts_with("Alt+") && digits.contains(s)) {
+        const std::vector<int> &d = digits.at(s);
+        const auto n = std::size_t(std::stoi(key.substr(4)));
+        return n >= 1 && n <= d.size() ? id("pn", s, d[n - 1]) : "";
+    }
+    return "";
 }
 
 Screen &Lesson::screen(int number)

@@ -37,6 +37,9 @@ public:
     void click(int screen, const std::string &element);
     // The window's close box.
     void closeBox(int screen);
+    // The element a lesson key ("Alt+Right", "Alt+3") works on a screen;
+    // empty where it works none.
+    std::string keyTarget(int screen, const std::string &key) const;
 
     const std::vector<Screen> &screens() const { return screens_; }
     Screen &screen(int number);

@@ -1,5 +1,5 @@
-// A learner who clicks at random on whatever is visible, closes windows now
-// and then and plays the words, checked after every click against the lesson
+// A learner who clicks at random on whatever is visible, presses the lesson's
+// keys, closes windows now and then and plays the words, checked after every click against the lesson
 // model written down on its own. A disagreement is reported with its seed and
 // the shortest click sequence from a fresh start that still shows it.
 #include <gtest/gtest.h>
@@ -64,12 +64,26 @@ struct ViewHost : dulbet::testing::FakeHost {
 
 struct Click {
     int screen;
-    std::string element; // empty: the close box
+    std::string element; // empty: the close box, or the key
+    std::string key;     // a lesson key pressed on the screen ("Alt+3"), in place of a click
 };
 
 std::string describe(const Click &c)
 {
-    return twoDigits(c.screen) + ":" + (c.element.empty() ? "close" : c.element);
+    return twoDigits(c.screen) + ":" + (!c.key.empty() ? c.key : c.element.empty() ? "close" : c.element);
+}
+
+// The keys a learner may press, as the model names them.
+const std::vector<std::string> keyNames = {"Alt+Right", "Alt+Left", "Alt+P", "Alt+Enter", "Alt+1", "Alt+2",
+                                           "Alt+3", "Alt+4", "Alt+5", "Alt+6", "Alt+7", "Alt+8", "Alt+9"};
+
+Key keyOf(const std::string &name)
+{
+    if (name == "Alt+Right") return {Key::Base::Right};
+    if (name == "Alt+Left") return {Key::Base::Left};
+    if (name == "Alt+P") return {Key::Base::P};
+    if (name == "Alt+Enter") return {Key::Base::Enter};
+    return {Key::Base::Digit, std::stoi(name.substr(4))};
 }
 
 using Tweak = std::function<void(model::Lesson &)>;
@@ -91,7 +105,15 @@ public:
     {
         if (!model.running() || !model.screen(c.screen).visible)
             return;
-        if (c.element.empty()) {
+        if (!c.key.empty()) {
+            // Keys reach the window that is active, and nothing else.
+            if (c.screen != model.active())
+                return;
+            if (const std::string target = model.keyTarget(c.screen, c.key);
+                !target.empty() && model.screen(c.screen)[target].visible)
+                model.click(c.screen, target);
+            lesson.screen(c.screen).press(keyOf(c.key));
+        } else if (c.element.empty()) {
             model.closeBox(c.screen);
             lesson.screen(c.screen).closeBox();
         } else if (model.screen(c.screen)[c.element].visible) {
@@ -264,6 +286,8 @@ Outcome randomLearner(std::uint64_t seed, long count, const Tweak &tweak = {})
         const size_t roll = pick(1000);
         if (onIt.empty() || (stuck && roll < 100) || roll < (target == 1 ? 1u : 4u)) {
             c.element.clear(); // the close box
+        } else if (roll >= 700) {
+            c = {front, {}, keyNames[pick(keyNames.size())]}; // a key, on the window in front
         } else {
             c.element = onIt[pick(onIt.size())];
             // Leaning forward, so that the long walks reach the last screens.
