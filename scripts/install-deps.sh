@@ -33,7 +33,7 @@ packages=(
   qt6-qpa-plugins libpulse0 fonts-crosextra-carlito fonts-dejavu-core fontconfig
   # tests; the end-to-end harness speaks X through python3-xlib (XTEST input
   # included) and reads pictures with Pillow, both for Debian's own python3
-  libgtest-dev python3 python3-xlib python3-pil xvfb openbox x11-utils
+  libgtest-dev python3 python3-xlib python3-pil xvfb openbox x11-utils x11-xkb-utils
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # GNU time, which reads the decoding helper's own peak memory
   time

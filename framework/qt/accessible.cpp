@@ -40,6 +40,13 @@ QString translated(const Phrase &phrase)
     return s;
 }
 
+// A lesson key as the learner is told it: "Alt+Right", "Alt+3".
+QString keyLabel(Key key)
+{
+    const KeyName name = keyName(key);
+    return QStringLiteral("Alt+") + (name.base ? translated(name.base) : QString::fromStdString(name.sign));
+}
+
 // The lesson's element that a widget draws; none while its window is being
 // taken down.
 const Element *elementOf(const QWidget *w)
@@ -163,7 +170,16 @@ public:
             pressedByAction = outer;
         }
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    // The element's key, as GTK writes a key binding, in the last of its three
+    // places (mnemonic; the way through menus; the shortcut): a screen reader
+    // says it as the shortcut.
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        const Element *e = elementOf(clickable_);
+        if (action != pressAction() || !e || !e->key())
+            return {};
+        return {QStringLiteral(";;") + QString::fromStdString(acceleratorOf(e->key()))};
+    }
 
 private:
     Clickable *clickable_; // the widget itself
@@ -454,6 +470,11 @@ public:
             else if (auto *label = dynamic_cast<const TextLabel *>(w))
                 said << label->caption().simplified();
         }
+        // What can be done there, and with which key.
+        for (const Element *e : window->screen().keysNow())
+            said << QCoreApplication::translate("Accessible", "%1: %2")
+                        .arg(keyLabel(e->key()), e->meaning() ? translated(e->meaning())
+                                                              : QString::fromStdString(e->text()).simplified());
         said.removeAll(QString());
         return said.join(QStringLiteral(". "));
     }

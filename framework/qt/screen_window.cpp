@@ -2,11 +2,13 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <algorithm>
 #include <optional>
 
 #include "framework/qt/accessible.h"
 #include "framework/qt/elements.h"
+#include "framework/qt/keys.h"
 #include "framework/qt/look.h"
 
 namespace dulbet {
@@ -50,6 +52,7 @@ ScreenWindow::ScreenWindow(const Screen &screen, ScreenInput &input, QWidget *ow
     for (const auto &e : screen.elements())
         if (e.kind() == Kind::Panel || e.kind() == Kind::TextBox)
             addElement(e);
+    installEventFilter(this);
     // The screen's font reaches the elements once they are all made: a text
     // box lays its first, empty document out in the font it inherits then,
     // and the title screen draws nothing in the screen's font.
@@ -84,6 +87,7 @@ void ScreenWindow::addElement(const Element &e)
         place.setWidth(std::max(place.width(), t->widestWord()));
         // Whatever the learner types there is part of what the screen says.
         QObject::connect(t, &QPlainTextEdit::textChanged, this, [this] { accessibleDescriptionChanged(this); });
+        t->installEventFilter(this);
         w = t;
         break;
     }
@@ -139,6 +143,25 @@ void ScreenWindow::paintAhead()
     if (QPaintDevice *device = store->paintDevice())
         render(device);
     store->endPaint();
+}
+
+bool ScreenWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const Key key = lessonKey(*keyEvent);
+    if (!key)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Ours, before the text box or a shortcut can take it.
+        event->accept();
+        return true;
+    }
+    // A key held down does its work once.
+    if (!keyEvent->isAutoRepeat())
+        input_.press(key);
+    return true;
 }
 
 void ScreenWindow::closeEvent(QCloseEvent *e)

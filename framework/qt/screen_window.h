@@ -32,6 +32,9 @@ public:
     void paintAhead();
 
 protected:
+    // The lesson's keys, wherever the focus is on the screen; every other key
+    // goes where it was going.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
 

@@ -305,13 +305,24 @@ class Learner:
     def click(self, role, rect):
         self.desk.click(self.win(role), *centre(rect))
 
-    def go(self, role, forward=True):
-        """Clicks ">" (or "<") on role; waits until role is hidden and the target shown,
-        active (the window manager activates it a moment after it is mapped) and painted
-        (a screenshot taken before that would show the frame's bare inside)."""
+    def press(self, role, key):
+        """A key stroke ('alt+Right') to role's window, once it is the active one: keys go
+        to the active window."""
+        win = self.win(role)
+        self.wait(lambda: self.desk.active_window() == win, "%s to be the active window" % role)
+        self.desk.key(key)
+
+    def go(self, role, forward=True, by_key=False):
+        """Clicks ">" (or "<") on role, or presses its key; waits until role is hidden and
+        the target shown, active (the window manager activates it a moment after it is
+        mapped) and painted (a screenshot taken before that would show the frame's bare
+        inside)."""
         index = ROLES.index(role)
         target = ROLES[index + 1] if forward else ROLES[index - 1]
-        self.click(role, NAV[role][1 if forward else 0])
+        if by_key:
+            self.press(role, "alt+Right" if forward else "alt+Left")
+        else:
+            self.click(role, NAV[role][1 if forward else 0])
         if role != "zbfm01":
             self.hidden(role)
         win = self.win(target)
@@ -319,13 +330,20 @@ class Learner:
         self.shot(target, painted, "%s to be painted" % target)
         return win
 
-    def answer(self, role, pieces):
-        """Answers a quiz, question or sentence screen with these clicks."""
+    def answer(self, role, pieces, keys=None):
+        """Answers a quiz, question or sentence screen with these clicks, or with the keys
+        that `keys` gives each answer or piece (a key, or a function of the learner that
+        presses it)."""
         panels = ANSWERS.get(role) or PIECES[role]
         label = SENTENCE_LABEL.get(role)
         for piece in pieces:
             before = self.shot(role) if label and piece != "." else None
-            self.click(role, panels[piece])
+            if keys is None:
+                self.click(role, panels[piece])
+            elif callable(keys[piece]):
+                keys[piece](self)
+            else:
+                self.press(role, keys[piece])
             if before is not None:
                 # The label changes with every piece: wait for that before the next click,
                 # so that two quick clicks never make a double click.

@@ -3,11 +3,13 @@
 // come from.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <algorithm>
 #include <QTest>
 
 #include "framework/core/lesson.h"
+#include "framework/qt/keys.h"
 #include "framework/qt/qt_host.h"
 #include "framework/tests/fakes.h"
 
@@ -30,9 +32,9 @@ private:
     static ScreenLayout layout(int number, Frame frame)
     {
         return {number, {194, 372}, frame, tahoma11, {
-            {.name = "im", .kind = Kind::PictureBox, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
-            {.name = "mm", .kind = Kind::TextBox, .rect = {8, 120, 150, 60}, .text = "one\ntwo"},
-            {.name = "pn", .kind = Kind::Panel, .rect = {8, 200, 57, 41}, .text = ">"},
+            {.name = "im", .kind = Kind::PictureBox, .role = Role::Picture, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
+            {.name = "mm", .kind = Kind::TextBox, .role = Role::Words, .rect = {8, 120, 150, 60}, .text = "one\ntwo"},
+            {.name = "pn", .kind = Kind::Panel, .role = Role::Forward, .rect = {8, 200, 57, 41}, .text = ">"},
         }};
     }
 };
@@ -94,6 +96,68 @@ TEST_F(ViewTest, PanelsAndPicturesNeverTakeTheFocus)
     EXPECT_EQ(widget("im")->focusPolicy(), Qt::NoFocus);
 }
 
+TEST_F(ViewTest, ALessonKeyClicksWhereverTheFocusIsAndTypesNothing)
+{
+    auto *memo = static_cast<QPlainTextEdit *>(widget("mm"));
+    QTest::keyClick(memo, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(clicks(), 1);
+    QTest::keyClick(window(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(clicks(), 2);
+    EXPECT_EQ(window()->focusWidget(), memo);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("one\ntwo"));
+    // Held down, the key repeats: the action runs once.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier, QString(), true);
+    QCoreApplication::sendEvent(memo, &held);
+    EXPECT_EQ(clicks(), 2);
+    // The other keys are the text box's.
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Right);
+    QTest::keyClicks(memo, QStringLiteral("x"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("one\ntwox"));
+    EXPECT_EQ(clicks(), 2);
+}
+
+TEST(LessonKey, IsAltAloneWithAnArrowEnterPOrADigitKey)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keyCode; // the X key code
+        const char *text;
+        Key expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, Qt::AltModifier, 114, "", {Key::Base::Right}},
+        {Qt::Key_Left, Qt::AltModifier, 113, "", {Key::Base::Left}},
+        {Qt::Key_Return, Qt::AltModifier, 36, "\r", {Key::Base::Enter}},
+        {Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier, 104, "\r", {Key::Base::Enter}},
+        {Qt::Key_P, Qt::AltModifier, 33, "p", {Key::Base::P}},
+        {Qt::Key_3, Qt::AltModifier, 12, "3", {Key::Base::Digit, 3}},
+        // A French keyboard types "&" and "ç" on the keys of 1 and 9.
+        {Qt::Key_Ampersand, Qt::AltModifier, 10, "&", {Key::Base::Digit, 1}},
+        {Qt::Key_Ccedilla, Qt::AltModifier, 18, "\u00e7", {Key::Base::Digit, 9}},
+        // Not the lesson's: without Alt, with more than Alt, the keypad, 0.
+        {Qt::Key_Right, Qt::NoModifier, 114, "", {}},
+        {Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier, 114, "", {}},
+        {Qt::Key_Right, Qt::AltModifier | Qt::ControlModifier, 114, "", {}},
+        {Qt::Key_Right, Qt::AltModifier | Qt::KeypadModifier, 85, "", {}},
+        {Qt::Key_1, Qt::AltModifier | Qt::KeypadModifier, 87, "1", {}},
+        {Qt::Key_P, Qt::NoModifier, 33, "p", {}},
+        {Qt::Key_P, Qt::AltModifier | Qt::MetaModifier, 33, "p", {}},
+        {Qt::Key_0, Qt::AltModifier, 19, "0", {}},
+        {Qt::Key_Tab, Qt::AltModifier, 23, "\t", {}},
+        {Qt::Key_F4, Qt::AltModifier, 70, "", {}},
+        // AltGr with e types the euro sign on a German keyboard.
+        {0x20ac, Qt::GroupSwitchModifier, 26, "\u20ac", {}},
+    };
+    for (const Case &c : cases) {
+        const QKeyEvent e(QEvent::KeyPress, c.key, c.modifiers, c.keyCode, 0, 0, QString::fromUtf8(c.text));
+        const Key k = lessonKey(e);
+        EXPECT_TRUE(k == c.expected) << "key " << c.key << " code " << c.keyCode << ": " << int(k.base) << " "
+                                     << k.digit;
+    }
+}
+
 TEST_F(ViewTest, PicturesAndTheIconComeFromTheSourcePassedIn)
 {
     EXPECT_EQ(decoded, (std::vector<Picture>{Picture::Star, Picture::Star}));
@@ -114,7 +178,7 @@ private:
     static ScreenLayout layout(int number)
     {
         return {number, {194, 372}, Frame::FixedDialog, tahoma11, {
-            {.name = "im", .kind = Kind::PictureBox, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
+            {.name = "im", .kind = Kind::PictureBox, .role = Role::Picture, .rect = {8, 8, 100, 95}, .picture = Picture::Star},
             {.name = "lb", .kind = Kind::Label, .rect = {8, 120, 150, 23}, .text = "before"},
         }};
     }
