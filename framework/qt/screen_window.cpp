@@ -147,6 +147,15 @@ void ScreenWindow::paintAhead()
 
 bool ScreenWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease) {
+        // The X server repeats a key held down as a release and a press at
+        // the same moment. Qt's xcb plugin marks the pair as a repeat only
+        // when the press is already read at the release, and now and then
+        // it is not (Qt 6.4.2, Debian 12: one pair in twenty, on a quiet
+        // machine): the key's own time tells the pair apart.
+        const auto *release = static_cast<QKeyEvent *>(event);
+        lastRelease_ = {release->nativeScanCode(), release->timestamp()};
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -159,7 +168,9 @@ bool ScreenWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     // A key held down does its work once.
-    if (!keyEvent->isAutoRepeat())
+    const bool repeat = keyEvent->isAutoRepeat()
+                        || lastRelease_ == std::pair(keyEvent->nativeScanCode(), keyEvent->timestamp());
+    if (!repeat)
         input_.press(key);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "framework/core/screen.h"
 #include "framework/qt/picture_source.h"
@@ -44,6 +45,7 @@ private:
     ScreenInput &input_;
     const PictureSource &pictures_;
     std::map<std::string, QWidget *, std::less<>> widgets_;
+    std::pair<quint32, quint64> lastRelease_{}; // key code and time of the last key let go
 };
 
 } // namespace dulbet

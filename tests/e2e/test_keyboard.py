@@ -8,6 +8,7 @@ import unittest
 import learner
 import session
 import x11
+from Xlib import X, Xatom
 from learner import ROLES, Learner
 from test_walk import badge_problems
 
@@ -43,14 +44,46 @@ def keyboard(test, layout):
     return x11.Desktop(env)
 
 
+class ServerClock:
+    """The X server's own time, read off the event that a property change on a window
+    of our own brings."""
+
+    def __init__(self, env):
+        self.d = x11._open(env)
+        self.win = self.d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                                      event_mask=X.PropertyChangeMask)
+        self.atom = self.d.intern_atom("DULBET_E2E_CLOCK")
+
+    def now(self):
+        self.win.change_property(self.atom, Xatom.STRING, 8, b"t")
+        while True:
+            ev = self.d.next_event()
+            if ev.type == X.PropertyNotify:
+                return ev.time
+
+    def close(self):
+        self.d.close()
+
+
+# How long a key is held: well past the X server's first repeat (660 ms by default)
+# and several repeats after it.
+HOLD_MS = 1500
+
+
 def held(key):
-    """Presses `key` ('alt+1') and holds it down as long as the keyboard would repeat
-    it three times (the server's press, press, press), then lets go."""
+    """Presses `key` ('alt+1') and holds it down until the X server's clock says the
+    keyboard has repeated it many times, then lets go."""
     def press(lr):
         x = lr.desk.x
-        alt, code = (x.keycode(x11.MODIFIERS["alt"]), x.keycode(key.split("+")[1]))
-        lr.desk.input.keys([(alt, True), (code, True), (code, True), (code, True), (code, False),
-                            (alt, False)], x11.KEY_DELAY_MS)
+        alt, code = x.keycode(x11.MODIFIERS["alt"]), x.keycode(key.split("+")[1])
+        clock = ServerClock(lr.desk.env)
+        try:
+            lr.desk.input.keys([(alt, True), (code, True)])
+            start = clock.now()
+            lr.wait(lambda: clock.now() - start >= HOLD_MS, "the key to be held %d ms" % HOLD_MS)
+            lr.desk.input.keys([(code, False), (alt, False)])
+        finally:
+            clock.close()
     return press
 
 
