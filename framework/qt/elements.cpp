@@ -1,5 +1,6 @@
 #include "framework/qt/elements.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -101,6 +102,19 @@ void PictureBox::paintEvent(QPaintEvent *)
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(QPoint(0, 0), drawnSize()), picture_);
+}
+
+// Tab moves the focus on and never types. Qt moves it before the box sees the
+// key; a Tab that reaches the box found no other element to take the focus,
+// which then stays where it is (QPlainTextEdit would type the tab).
+void TextBox::keyPressEvent(QKeyEvent *e)
+{
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
 }
 
 TextBox::TextBox(QWidget *parent, const QString &text, const QColor &colour, const QFont &font)

@@ -69,6 +69,9 @@ public:
     TextBox(QWidget *parent, const QString &text, const QColor &colour, const QFont &font);
     // The width the widest word of the text needs on one line.
     int widestWord() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 // One line of text on the screen's own surface.

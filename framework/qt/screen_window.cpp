@@ -169,7 +169,8 @@ bool ScreenWindow::eventFilter(QObject *watched, QEvent *event)
     }
     // A key held down does its work once.
     const bool repeat = keyEvent->isAutoRepeat()
-                        || lastRelease_ == std::pair(keyEvent->nativeScanCode(), keyEvent->timestamp());
+                        || (keyEvent->nativeScanCode() != 0
+                            && lastRelease_ == std::pair(keyEvent->nativeScanCode(), keyEvent->timestamp()));
     if (!repeat)
         input_.press(key);
     return true;

@@ -110,6 +110,10 @@ class Reader:
         button = self.element(window, Atspi.Role.PUSH_BUTTON, name)
         actions = [Atspi.Action.get_action_name(button, i) for i in range(Atspi.Action.get_n_actions(button))]
         self.test.assertEqual(actions, ["Press"], name)
+        # Its key, as GTK writes a shortcut, and the screen names it with what it does.
+        binding = Atspi.Action.get_key_binding(button, 0)
+        self.test.assertRegex(binding, r"^;;<Alt>(Right|Left|Return|p|[1-9])$", name)
+        self.test.assertIn(": " + name, window.get_description(), name)
         self.test.assertTrue(Atspi.Action.do_action(button, 0), name)
         return button
 
@@ -155,6 +159,69 @@ def find(root, role, name=None, only_showing=False):
                 and (not only_showing or showing(acc)):
             return acc
     return None
+
+
+# Keys the title screen's text box keeps for typing and editing, each case from an
+# empty box: (keyboard layout, what the learner does, the text then). A string in
+# the list is typed character by character; ("key", combo) is one key stroke.
+TYPING = [
+    ("us", ["aB"], "aB"),
+    ("us", ["a", ("key", "Return"), "b"], "a\nb"),
+    ("us", ["a", ("key", "Tab"), "b"], "ab"),  # the focus moves on, and comes back: no other element takes it
+    ("us", ["abc", ("key", "BackSpace")], "ab"),
+    ("us", ["abc", ("key", "Left"), ("key", "Left"), ("key", "Delete")], "ac"),
+    ("us", ["a", ("key", "Return"), "b", ("key", "Up"), "x", ("key", "Down"), "y"], "ax\nby"),
+    ("us", ["bc", ("key", "Home"), "a", ("key", "End"), "d"], "abcd"),
+    ("us", ["a", ("key", "Return"), "b", ("key", "Page_Up"), "x", ("key", "Page_Down"), "y"], "ax\nby"),
+    ("us", ["ab cd", ("key", "ctrl+Left"), "x", ("key", "ctrl+Right"), "y"], "ab xcdy"),
+    ("us", ["abc", ("key", "shift+Left"), ("key", "shift+Left"), "x"], "ax"),
+    ("us", ["ab", ("key", "ctrl+a"), ("key", "ctrl+c"), ("key", "End"), ("key", "ctrl+v")], "abab"),
+    ("us", ["ab", ("key", "ctrl+a"), ("key", "ctrl+x"), "c", ("key", "ctrl+v")], "cab"),
+    ("us", ["ab", ("key", "ctrl+a"), ("key", "Delete"), ("key", "ctrl+z")], "ab"),
+    ("us", ["a", ("key", "KP_Enter"), "b"], "a\nb"),
+    # The title's lesson keys without an element there type nothing either.
+    ("us", ["ab", ("key", "alt+Left"), ("key", "alt+1"), ("key", "alt+p"), ("key", "alt+Return"), "c"], "abc"),
+    # AltGr, and a dead key composing with the next.
+    ("de", [("key", "ISO_Level3_Shift+q"), ("key", "ISO_Level3_Shift+e")], "@\u20ac"),
+    ("de", [("key", "dead_circumflex"), "c", ("key", "dead_circumflex"), "s"], "\u0109\u015d"),
+    ("fr", ["a", ("key", "shift+ampersand"), ("key", "ampersand")], "a1&"),
+    # The Esperanto layout has its letters on keys of their own.
+    ("epo", [("key", k) for k in ("ccircumflex", "gcircumflex", "hcircumflex", "jcircumflex", "scircumflex",
+                                  "ubreve", "shift+ccircumflex")], "\u0109\u011d\u0125\u0135\u015d\u016d\u0108"),
+]
+
+
+class TypingKeysTest(unittest.TestCase):
+    def test_the_text_box_keeps_its_typing_and_editing_keys(self):
+        from test_keyboard import keyboard
+        rd = Reader(self)
+        title = rd.screen(WORDS["en"]["title"])
+        box = rd.element(title, Atspi.Role.TEXT)
+        rd.wait(lambda: rd.heard("focus:", WORDS["en"]["title"], Atspi.Role.TEXT), "the caret in the text box")
+        layout, desk = None, None
+        for case_layout, acts, expected in TYPING:
+            with self.subTest(layout=case_layout, acts=acts):
+                if case_layout != layout:
+                    layout, desk = case_layout, keyboard(self, case_layout)
+                desk.key("ctrl+a", "Delete")
+                rd.wait(lambda: Atspi.Text.get_text(box, 0, -1) == "", "an empty text box")
+                for act in acts:
+                    if isinstance(act, tuple):
+                        desk.key(act[1])
+                    else:
+                        desk.type_text(act)
+                # The box has it all once the last key stroke has done its part.
+                last = [None]
+
+                def typed():
+                    last[0] = Atspi.Text.get_text(box, 0, -1)
+                    return last[0] == expected
+                try:
+                    session.wait_until(typed, x11.DEADLINE, "the text %r" % expected)
+                except TimeoutError:
+                    self.fail("typed %r, the box holds %r" % (acts, last[0]))
+        # The title screen is still the only one: no key went to the lesson.
+        self.assertEqual([step_of(s) for s in rd.screens() if showing(s)], [WORDS["en"]["title"]])
 
 
 class AccessibleWalkTest(unittest.TestCase):

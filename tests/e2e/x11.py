@@ -41,6 +41,11 @@ except ImportError as e:
 
 from session import MONITOR, wait_until, _die_with_parent
 
+# Key sym names beyond Latin-1: the keyboard's own (ISO_Level3_Shift for AltGr, the
+# dead keys) and Esperanto's letters (ccircumflex, ubreve).
+XK.load_keysym_group("xkb")
+XK.load_keysym_group("latin3")
+
 DEADLINE = 20.0  # seconds for anything to happen; failures show up as TimeoutError
 # Qt's defaults (QPlatformTheme): two presses closer than this in time and place make a
 # double click. The interval is padded for the time a click takes to travel.

@@ -113,6 +113,10 @@ TEST_F(ViewTest, ALessonKeyClicksWhereverTheFocusIsAndTypesNothing)
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_Right);
     QTest::keyClicks(memo, QStringLiteral("x"));
+    // Tab moves the focus on, and no other element takes it.
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window()->focusWidget(), memo);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("one\ntwox"));
     EXPECT_EQ(clicks(), 2);
 }
