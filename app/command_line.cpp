@@ -26,11 +26,27 @@ static const char helpText[] = QT_TRANSLATE_NOOP(
     "platform. The word recordings are read from share/dulbet/vezir beside the\n"
     "program's bin folder.\n");
 
+// The lesson's keys: the same in every language and on every keyboard layout.
+static const char keysText[] = QT_TRANSLATE_NOOP(
+    "CommandLine",
+    "\n"
+    "Every button of the lesson has a key, Alt with:\n"
+    "  Right       forward, as \">\" does\n"
+    "  Left        back, as \"<\" does\n"
+    "  P           play the word, as the speaker icon does\n"
+    "  1 to 9      an answer or a word piece, numbered in reading order: line by\n"
+    "              line from the top, each line from the left\n"
+    "  Enter       check the sentence, as \".\" does\n"
+    "The digits are the keys of the row of digits on any keyboard layout. A key\n"
+    "does what a click does, only where its button is shown; the caret stays in\n"
+    "the text box, which keeps every other key for typing.\n");
+
 std::optional<int> answerInfoOption(int argc, const char *const *argv, std::FILE *out, const Language &language)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(language.translation("CommandLine", helpText).toUtf8().constData(), out);
+            std::fputs(language.translation("CommandLine", keysText).toUtf8().constData(), out);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

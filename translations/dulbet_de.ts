@@ -73,6 +73,10 @@
         <source>sentence %1 of %2</source>
         <translation>Satz %1 von %2</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -104,6 +108,32 @@ X11, in einer Wayland-Sitzung über XWayland, außer QT_QPA_PLATFORM oder
 share/dulbet/vezir neben dem Ordner bin des Programms gelesen.
 </translation>
     </message>
+    <message>
+        <source>
+Every button of the lesson has a key, Alt with:
+  Right       forward, as &quot;&gt;&quot; does
+  Left        back, as &quot;&lt;&quot; does
+  P           play the word, as the speaker icon does
+  1 to 9      an answer or a word piece, numbered in reading order: line by
+              line from the top, each line from the left
+  Enter       check the sentence, as &quot;.&quot; does
+The digits are the keys of the row of digits on any keyboard layout. A key
+does what a click does, only where its button is shown; the caret stays in
+the text box, which keeps every other key for typing.
+</source>
+        <translation>
+Jede Schaltfläche der Lektion hat eine Taste, Alt mit:
+  Rechts      weiter, wie „&gt;“
+  Links       zurück, wie „&lt;“
+  P           das Wort abspielen, wie das Lautsprechersymbol
+  1 bis 9     eine Antwort oder ein Wortteil, in Lesereihenfolge nummeriert:
+              Zeile für Zeile von oben, jede Zeile von links
+  Eingabe     den Satz prüfen, wie „.“
+Die Ziffern sind die Tasten der Ziffernreihe, bei jeder Tastaturbelegung. Eine
+Taste tut, was ein Klick tut, nur wo ihre Schaltfläche zu sehen ist; die
+Schreibmarke bleibt im Textfeld, das jede andere Taste zum Schreiben behält.
+</translation>
+    </message>
 </context>
 <context>
     <name>Display</name>
@@ -118,6 +148,21 @@ share/dulbet/vezir neben dem Ordner bin des Programms gelesen.
     <message>
         <source>the lesson needs X11 or XWayland, but this session has only the Wayland display &quot;%1&quot; (DISPLAY is not set)</source>
         <translation>die Lektion braucht X11 oder XWayland, aber diese Sitzung hat nur die Wayland-Anzeige „%1“ (DISPLAY ist nicht gesetzt)</translation>
+    </message>
+</context>
+<context>
+    <name>Keys</name>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Eingabe</translation>
     </message>
 </context>
 </TS>

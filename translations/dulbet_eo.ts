@@ -73,6 +73,10 @@
         <source>sentence %1 of %2</source>
         <translation>frazo %1 el %2</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -104,6 +108,32 @@ alian platformon. La registraĵoj de la vortoj estas legataj el
 share/dulbet/vezir apud la dosierujo bin de la programo.
 </translation>
     </message>
+    <message>
+        <source>
+Every button of the lesson has a key, Alt with:
+  Right       forward, as &quot;&gt;&quot; does
+  Left        back, as &quot;&lt;&quot; does
+  P           play the word, as the speaker icon does
+  1 to 9      an answer or a word piece, numbered in reading order: line by
+              line from the top, each line from the left
+  Enter       check the sentence, as &quot;.&quot; does
+The digits are the keys of the row of digits on any keyboard layout. A key
+does what a click does, only where its button is shown; the caret stays in
+the text box, which keeps every other key for typing.
+</source>
+        <translation>
+Ĉiu butono de la leciono havas klavon, Alt kun:
+  Dekstren    antaŭen, kiel „&gt;“
+  Maldekstren malantaŭen, kiel „&lt;“
+  P           ludi la vorton, kiel la laŭtparolila bildeto
+  1 ĝis 9     respondo aŭ vortero, numerita laŭ legado: linio post linio de
+              supre, ĉiu linio de maldekstre
+  Enigo       kontroli la frazon, kiel „.“
+La ciferoj estas la klavoj de la cifervico ĉe ĉiu klavararanĝo. Klavo faras
+tion, kion faras klako, nur kie ĝia butono videblas; la kursoro restas en la
+tekstujo, kiu gardas ĉiun alian klavon por tajpado.
+</translation>
+    </message>
 </context>
 <context>
     <name>Display</name>
@@ -118,6 +148,21 @@ share/dulbet/vezir apud la dosierujo bin de la programo.
     <message>
         <source>the lesson needs X11 or XWayland, but this session has only the Wayland display &quot;%1&quot; (DISPLAY is not set)</source>
         <translation>la leciono bezonas X11 aŭ XWayland, sed ĉi tiu seanco havas nur la Wayland-ekranon „%1“ (DISPLAY ne estas difinita)</translation>
+    </message>
+</context>
+<context>
+    <name>Keys</name>
+    <message>
+        <source>Right</source>
+        <translation>Dekstren</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Maldekstren</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enigo</translation>
     </message>
 </context>
 </TS>

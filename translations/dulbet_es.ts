@@ -73,6 +73,10 @@
         <source>sentence %1 of %2</source>
         <translation>frase %1 de %2</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -104,6 +108,33 @@ X11, y en una sesión Wayland con XWayland, salvo que QT_QPA_PLATFORM o
 share/dulbet/vezir, junto a la carpeta bin del programa.
 </translation>
     </message>
+    <message>
+        <source>
+Every button of the lesson has a key, Alt with:
+  Right       forward, as &quot;&gt;&quot; does
+  Left        back, as &quot;&lt;&quot; does
+  P           play the word, as the speaker icon does
+  1 to 9      an answer or a word piece, numbered in reading order: line by
+              line from the top, each line from the left
+  Enter       check the sentence, as &quot;.&quot; does
+The digits are the keys of the row of digits on any keyboard layout. A key
+does what a click does, only where its button is shown; the caret stays in
+the text box, which keeps every other key for typing.
+</source>
+        <translation>
+Cada botón de la lección tiene una tecla, Alt con:
+  Derecha     adelante, como «&gt;»
+  Izquierda   atrás, como «&lt;»
+  P           reproducir la palabra, como el icono del altavoz
+  1 a 9       una respuesta o una pieza de palabra, numeradas en orden de
+              lectura: línea a línea desde arriba, cada línea desde la izquierda
+  Intro       comprobar la frase, como «.»
+Las cifras son las teclas de la fila de cifras en cualquier distribución de
+teclado. Una tecla hace lo que hace un clic, solo donde se ve su botón; el
+cursor se queda en el cuadro de texto, que conserva las demás teclas para
+escribir.
+</translation>
+    </message>
 </context>
 <context>
     <name>Display</name>
@@ -118,6 +149,21 @@ share/dulbet/vezir, junto a la carpeta bin del programa.
     <message>
         <source>the lesson needs X11 or XWayland, but this session has only the Wayland display &quot;%1&quot; (DISPLAY is not set)</source>
         <translation>la lección necesita X11 o XWayland, pero esta sesión solo tiene la pantalla Wayland «%1» (DISPLAY no está definida)</translation>
+    </message>
+</context>
+<context>
+    <name>Keys</name>
+    <message>
+        <source>Right</source>
+        <translation>Derecha</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Izquierda</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Intro</translation>
     </message>
 </context>
 </TS>

@@ -73,6 +73,10 @@
         <source>sentence %1 of %2</source>
         <translation>phrase %1 sur %2</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -104,6 +108,34 @@ désigne une autre plateforme. Les enregistrements des mots sont lus dans
 share/dulbet/vezir, à côté du dossier bin du programme.
 </translation>
     </message>
+    <message>
+        <source>
+Every button of the lesson has a key, Alt with:
+  Right       forward, as &quot;&gt;&quot; does
+  Left        back, as &quot;&lt;&quot; does
+  P           play the word, as the speaker icon does
+  1 to 9      an answer or a word piece, numbered in reading order: line by
+              line from the top, each line from the left
+  Enter       check the sentence, as &quot;.&quot; does
+The digits are the keys of the row of digits on any keyboard layout. A key
+does what a click does, only where its button is shown; the caret stays in
+the text box, which keeps every other key for typing.
+</source>
+        <translation>
+Chaque bouton de la leçon a une touche, Alt avec :
+  Droite      en avant, comme « &gt; »
+  Gauche      en arrière, comme « &lt; »
+  P           écouter le mot, comme l&apos;icône du haut-parleur
+  1 à 9       une réponse ou un morceau de mot, numérotés dans l&apos;ordre de
+              lecture : ligne par ligne depuis le haut, chaque ligne depuis la
+              gauche
+  Entrée      vérifier la phrase, comme « . »
+Les chiffres sont les touches de la rangée des chiffres sur toute disposition
+de clavier. Une touche fait ce que fait un clic, seulement là où son bouton
+est affiché ; le curseur reste dans la zone de texte, qui garde toutes les
+autres touches pour la saisie.
+</translation>
+    </message>
 </context>
 <context>
     <name>Display</name>
@@ -118,6 +150,21 @@ share/dulbet/vezir, à côté du dossier bin du programme.
     <message>
         <source>the lesson needs X11 or XWayland, but this session has only the Wayland display &quot;%1&quot; (DISPLAY is not set)</source>
         <translation>la leçon a besoin de X11 ou de XWayland, mais cette session n&apos;a que l&apos;affichage Wayland «&#xa0;%1&#xa0;» (DISPLAY n&apos;est pas défini)</translation>
+    </message>
+</context>
+<context>
+    <name>Keys</name>
+    <message>
+        <source>Right</source>
+        <translation>Droite</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Gauche</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Entrée</translation>
     </message>
 </context>
 </TS>

@@ -73,6 +73,10 @@
         <source>sentence %1 of %2</source>
         <translation>frase %1 de %2</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -104,6 +108,32 @@ indique outra plataforma. As gravações das palavras são lidas de
 share/dulbet/vezir, ao lado da pasta bin do programa.
 </translation>
     </message>
+    <message>
+        <source>
+Every button of the lesson has a key, Alt with:
+  Right       forward, as &quot;&gt;&quot; does
+  Left        back, as &quot;&lt;&quot; does
+  P           play the word, as the speaker icon does
+  1 to 9      an answer or a word piece, numbered in reading order: line by
+              line from the top, each line from the left
+  Enter       check the sentence, as &quot;.&quot; does
+The digits are the keys of the row of digits on any keyboard layout. A key
+does what a click does, only where its button is shown; the caret stays in
+the text box, which keeps every other key for typing.
+</source>
+        <translation>
+Cada botão da lição tem uma tecla, Alt com:
+  Direita     avançar, como &quot;&gt;&quot;
+  Esquerda    voltar, como &quot;&lt;&quot;
+  P           tocar a palavra, como o ícone do alto-falante
+  1 a 9       uma resposta ou um pedaço de palavra, numerados em ordem de
+              leitura: linha por linha de cima, cada linha da esquerda
+  Enter       conferir a frase, como &quot;.&quot;
+Os dígitos são as teclas da fileira de dígitos em qualquer layout de teclado.
+Uma tecla faz o que um clique faz, só onde o botão dela aparece; o cursor fica
+na caixa de texto, que guarda todas as outras teclas para digitar.
+</translation>
+    </message>
 </context>
 <context>
     <name>Display</name>
@@ -118,6 +148,21 @@ share/dulbet/vezir, ao lado da pasta bin do programa.
     <message>
         <source>the lesson needs X11 or XWayland, but this session has only the Wayland display &quot;%1&quot; (DISPLAY is not set)</source>
         <translation>a lição precisa do X11 ou do XWayland, mas esta sessão só tem o display Wayland “%1” (DISPLAY não está definida)</translation>
+    </message>
+</context>
+<context>
+    <name>Keys</name>
+    <message>
+        <source>Right</source>
+        <translation>Direita</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Esquerda</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
     </message>
 </context>
 </TS>

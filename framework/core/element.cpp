@@ -46,6 +46,8 @@ KeyName keyName(Key key)
     return {};
 }
 
+Text keyHint() { return DULBET_TRANSLATE_NOOP("Accessible", "%1: %2"); }
+
 std::string acceleratorOf(Key key)
 {
     switch (key.base) {

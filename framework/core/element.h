@@ -53,6 +53,9 @@ struct KeyName {
     std::string sign; // "1", "P"; empty where base is a word
 };
 KeyName keyName(Key key);
+// How a screen names one of its keys for whoever cannot see it: "%1: %2",
+// the key and what it does ("Alt+Right: forward").
+Text keyHint();
 // The key as GTK and AT-SPI write a key binding: "<Alt>Right", "<Alt>1".
 std::string acceleratorOf(Key key);
 

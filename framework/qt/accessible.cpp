@@ -472,7 +472,7 @@ public:
         }
         // What can be done there, and with which key.
         for (const Element *e : window->screen().keysNow())
-            said << QCoreApplication::translate("Accessible", "%1: %2")
+            said << translated(keyHint())
                         .arg(keyLabel(e->key()), e->meaning() ? translated(e->meaning())
                                                               : QString::fromStdString(e->text()).simplified());
         said.removeAll(QString());

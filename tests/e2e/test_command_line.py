@@ -53,21 +53,28 @@ class CommandLineTest(unittest.TestCase):
     def test_help_speaks_the_language_the_desktop_asks_for(self):
         # As Qt reads them: LANGUAGE first (a list), then LC_ALL, LC_MESSAGES and
         # LANG. The locales need not be installed: the program reads the names.
-        cases = [({"LANGUAGE": "de"}, "Aufruf: dulbet [--help] [--version] [Qt-Optionen]"),
-                 ({"LANGUAGE": "eo"}, "Uzo: dulbet [--help] [--version] [opcioj de Qt]"),
-                 ({"LC_ALL": "fr_FR.UTF-8"}, "Utilisation : dulbet [--help] [--version] [options de Qt]"),
-                 ({"LC_MESSAGES": "es_MX.UTF-8"}, "Uso: dulbet [--help] [--version] [opciones de Qt]"),
-                 ({"LANG": "pt_BR.UTF-8"}, "Uso: dulbet [--help] [--version] [op\u00e7\u00f5es do Qt]"),
-                 ({"LANGUAGE": "en_GB:de"}, "Usage: dulbet [--help] [--version] [Qt options]"),
-                 ({"LANGUAGE": "ja:fr"}, "Utilisation : dulbet [--help] [--version] [options de Qt]"),
-                 ({}, "Usage: dulbet [--help] [--version] [Qt options]")]
-        for settings, usage in cases:
+        # Each help lists the lesson's keys, the arrows by the name the language
+        # gives them.
+        cases = [({"LANGUAGE": "de"}, "Aufruf: dulbet [--help] [--version] [Qt-Optionen]", "Rechts"),
+                 ({"LANGUAGE": "eo"}, "Uzo: dulbet [--help] [--version] [opcioj de Qt]", "Dekstren"),
+                 ({"LC_ALL": "fr_FR.UTF-8"}, "Utilisation : dulbet [--help] [--version] [options de Qt]", "Droite"),
+                 ({"LC_MESSAGES": "es_MX.UTF-8"}, "Uso: dulbet [--help] [--version] [opciones de Qt]", "Derecha"),
+                 ({"LANG": "pt_BR.UTF-8"}, "Uso: dulbet [--help] [--version] [op\u00e7\u00f5es do Qt]", "Direita"),
+                 ({"LANGUAGE": "en_GB:de"}, "Usage: dulbet [--help] [--version] [Qt options]", "Right"),
+                 ({"LANGUAGE": "ja:fr"}, "Utilisation : dulbet [--help] [--version] [options de Qt]", "Droite"),
+                 ({}, "Usage: dulbet [--help] [--version] [Qt options]", "Right")]
+        for settings, usage, right in cases:
             with self.subTest(**settings):
                 env = without_display(session.speaking(os.environ))
                 env.update(settings)
                 proc = run(["--help"], env)
                 self.assertEqual(proc.returncode, 0, proc.stderr)
                 self.assertEqual(proc.stdout.splitlines()[0], usage)
+                keys = proc.stdout.split("\n\n")[-1].splitlines()
+                self.assertIn("Alt", keys[0])
+                self.assertEqual([line.split()[0] for line in keys[1:3]], [right, {"Right": "Left", "Rechts": "Links",
+                                 "Dekstren": "Maldekstren", "Droite": "Gauche", "Derecha": "Izquierda",
+                                 "Direita": "Esquerda"}[right]])
                 self.assertEqual(proc.stderr, "")
 
     def test_only_a_wayland_display_one_line_and_status_1(self):
