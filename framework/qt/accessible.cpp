@@ -146,8 +146,8 @@ private:
 };
 
 // Whether the click being answered came through the press action (Orca 48's
-// left click, for one) rather than the pointer.
-bool pressedByAction = false;
+// left click, for one) or a key of the lesson, rather than the pointer.
+bool pressedWithoutPointer = false;
 
 // The press action of panels and of the speaker: a click, by the same path
 // as the mouse's. Nothing takes the focus, so the caret stays where it is.
@@ -165,9 +165,8 @@ public:
     {
         // A hidden element, or one on a hidden screen, cannot be clicked.
         if (action == pressAction() && widget()->isVisible()) {
-            const bool outer = std::exchange(pressedByAction, true);
+            const WithoutPointer byAction;
             clickable_->click();
-            pressedByAction = outer;
         }
     }
     // The element's key, as GTK writes a key binding, in the last of its three
@@ -613,7 +612,7 @@ public:
     }
     void verdictShown(QWidget *badge)
     {
-        badge_ = pressedByAction ? nullptr : badge;
+        badge_ = pressedWithoutPointer ? nullptr : badge;
         pressesAtVerdict_ = presses_;
     }
 
@@ -650,6 +649,10 @@ private:
 };
 
 } // namespace
+
+WithoutPointer::WithoutPointer() : outer_(std::exchange(pressedWithoutPointer, true)) {}
+
+WithoutPointer::~WithoutPointer() { pressedWithoutPointer = outer_; }
 
 void installAccessibility()
 {
@@ -707,8 +710,9 @@ void accessibleScreenShown(QWidget *window)
     // screen up, has moved there before the screen shows and says it only
     // from this. Orca 48 (Debian 13) presses through the action, says the
     // window as it comes up, and takes this for the description it has just
-    // read, saying nothing: a screen the action brought does without it.
-    if (!pressedByAction)
+    // read, saying nothing: a screen the action brought does without it. So
+    // does one a key of the lesson brought: Orca says it as it comes up.
+    if (!pressedWithoutPointer)
         accessibleDescriptionChanged(window);
 }
 

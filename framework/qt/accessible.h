@@ -28,6 +28,20 @@ void accessibleVisibilityChanged(QWidget *widget);
 void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after);
 // What a widget's description says has changed.
 void accessibleDescriptionChanged(QWidget *widget);
+// While one lives, what the learner does comes from a key of the lesson or
+// an accessible action (a screen reader's press), not from the pointer: no
+// screen reader has moved anywhere by itself, and no report of a pointer
+// click will follow.
+class WithoutPointer {
+public:
+    WithoutPointer();
+    ~WithoutPointer();
+    WithoutPointer(const WithoutPointer &) = delete;
+    WithoutPointer &operator=(const WithoutPointer &) = delete;
+
+private:
+    bool outer_;
+};
 // A screen's window was shown: what it says is told afresh, for a screen
 // reader that has moved there by itself.
 void accessibleScreenShown(QWidget *window);

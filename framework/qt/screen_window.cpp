@@ -171,8 +171,10 @@ bool ScreenWindow::eventFilter(QObject *watched, QEvent *event)
     const bool repeat = keyEvent->isAutoRepeat()
                         || (keyEvent->nativeScanCode() != 0
                             && lastRelease_ == std::pair(keyEvent->nativeScanCode(), keyEvent->timestamp()));
-    if (!repeat)
+    if (!repeat) {
+        const WithoutPointer byKey;
         input_.press(key);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@ and left click to press it. Every expectation here is about what Orca says.
 """
 
 import os
+import re
 import signal
 import time
 import unittest
@@ -46,6 +47,12 @@ def spoken(texts):
     return " ".join(texts)
 
 
+# How a screen names a key that works there: "Alt+Right: forward".
+KEY_HINT = re.compile(r"Alt\+(\w+): ([^.]+)")
+# The keys as the learner presses them, by the names Orca says (English).
+KEY_SYMS = {"Right": "Right", "Left": "Left", "Enter": "Return", "P": "p"}
+
+
 class BlindLearner:
     """Orca and the program, and what the learner does with them."""
 
@@ -57,6 +64,7 @@ class BlindLearner:
         mark = self.orca.mark()
         self.app = x11.Program([learner.DULBET], session.speaking(bus.env, language))
         test.addCleanup(self.app.stop)
+        self.keys = {}  # what the learner has heard a key does -> the key
         self.arrive(1, self.w["title"], mark)
 
     def fail(self, why):
@@ -81,7 +89,23 @@ class BlindLearner:
                 at += len(part)
             return True
 
-        return self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
+        said = self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
+        for key, does in KEY_HINT.findall(spoken(said)):
+            self.keys[does.strip()] = key
+        return said
+
+    def press_key(self, does):
+        """Presses the key that Orca has said does that, once Orca is quiet (a key
+        stops Orca talking); returns the mark to listen from."""
+        if does not in self.keys:
+            self.fail("Orca never said which key does %r; it said keys for %s" % (does, sorted(self.keys)))
+        key = self.keys[does]
+        self.orca.wait_quiet()
+        if self.orca.wayland:
+            self.orca.wait_pause()
+        mark = self.orca.mark()
+        self.orca.desk.key("alt+" + KEY_SYMS.get(key, key))
+        return mark
 
     def w_window(self):
         return "Esperanto"
@@ -145,6 +169,28 @@ class ScreenReaderWalkTest(unittest.TestCase):
     def test_the_whole_lesson_in_german(self):
         """Orca and the program speak German; the lesson's Esperanto stays as it is."""
         self.walk("de")
+
+    def test_the_whole_lesson_with_its_keys_alone(self):
+        """No flat review and no click of Orca's: each screen says which keys work
+        there, and the learner presses them."""
+        lrn = BlindLearner(self, None)
+        w, orca = lrn.w, lrn.orca
+        for n in range(1, 10):
+            lrn.arrive(n + 2, w["vocabulary"] % n, lrn.press_key(w["forward"]))
+            with x11.SoundMonitor(bus.env) as mon:
+                lrn.press_key(w["listen"])
+                mon.wait_for_sound(1000)
+        screen = 11
+        for kind, n, pieces, verdict in EXERCISES:
+            screen += 1
+            lrn.arrive(screen, w[kind] % n, lrn.press_key(w["forward"]))
+            for piece in pieces:
+                mark = lrn.press_key(w["check"] if piece == "check" else piece)
+            want = [w[verdict]] + ([MODEL[screen]] if kind == "sentence" and verdict == "wrong" else [])
+            orca.wait_heard(lambda said: all(p in spoken(said) for p in want), mark,
+                            "the verdict on %s" % (w[kind] % n))
+        lrn.arrive(17, w["sentence"] % 2, lrn.press_key(w["back"]), MODEL[17])
+        lrn.app.stop()
 
     def test_a_verdict_cut_short_by_a_late_click_report_is_said_again(self):
         """Orca 43's own clicks now and then reach it a second time, late, from
