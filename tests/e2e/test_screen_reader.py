@@ -90,8 +90,9 @@ class BlindLearner:
             return True
 
         said = self.orca.wait_heard(announced, mark, "Orca to announce %s" % step)
-        for key, does in KEY_HINT.findall(spoken(said)):
-            self.keys[does.strip()] = key
+        for utterance in said:  # the last hint of a description ends with it
+            for key, does in KEY_HINT.findall(utterance):
+                self.keys[does.strip()] = key
         return said
 
     def press_key(self, does):
