@@ -155,9 +155,19 @@ def layout():
 
 
 def use_layout_of(build):
-    """For a tool that runs a build tree's program (the benchmarks): that tree's
-    layout, unless DULBET_LAYOUT names one already."""
+    """For a tool that runs a build tree's program (the benchmarks, the
+    screenshots): that tree's layout, unless DULBET_LAYOUT names one already.
+    Called before the harness (learner) is imported, which reads it."""
     os.environ.setdefault(LAYOUT_VARIABLE, os.path.join(os.path.abspath(build), LAYOUT_IN_BUILD))
+
+
+def option(name, default):
+    """The value of one option on the command line (--build), read ahead of the
+    tool's own parsing, which comes after its imports."""
+    import argparse
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument(name, default=default)
+    return vars(parser.parse_known_args()[0])[name.lstrip("-").replace("-", "_")]
 
 
 # How many bytes the lesson lets its decoding helper answer with, all clips together.
