@@ -46,6 +46,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import facts  # noqa: E402
+facts.use_layout_of(facts.option("--build", os.path.join(HERE, "..", "build")))  # before learner reads it
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, SPEAKER, centre  # noqa: E402

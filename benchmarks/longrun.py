@@ -17,6 +17,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import facts  # noqa: E402
+facts.use_layout_of(facts.option(
+    "--build", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build")))  # before learner reads it
 import session  # noqa: E402
 import x11  # noqa: E402
 from learner import NAV, SPEAKER  # noqa: E402

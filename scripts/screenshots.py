@@ -24,6 +24,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import compositor  # noqa: E402
+import facts  # noqa: E402
+BINARY = os.path.join(ROOT, "build", "bin", "dulbet")
+facts.use_layout_of(facts.prefix_of(facts.option("--binary", BINARY)))  # before learner reads it
 import learner  # noqa: E402
 import session  # noqa: E402
 import x11  # noqa: E402
@@ -52,7 +55,7 @@ class _Errors:
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots"))
-    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "bin", "dulbet"))
+    ap.add_argument("--binary", default=BINARY)
     args = ap.parse_args(argv)
     os.makedirs(args.out, exist_ok=True)
 

@@ -1,5 +1,6 @@
-"""The lesson as a learner meets it: where things are on each screen, and a driver
-that clicks its way through the screens of a running program.
+"""The lesson as a learner meets it: where things are on each screen (from the
+layout the build writes, facts.layout()), and a driver that clicks its way through
+the screens of a running program.
 
 All rectangles are (left, top, width, height) in client coordinates.
 """
@@ -20,75 +21,103 @@ DECODER = os.path.join(facts.prefix_of(DULBET or "."), facts.DECODER)
 # Its test build, which misbehaves on demand (set by the build's test setup).
 FAULTY_DECODER = os.environ.get("DULBET_DECODE_FAULTY")
 
-ROLES = ["zbfm01"] + ["zbfm%02d" % n for n in range(3, 19)]
-VOCABULARY = ["zbfm%02d" % n for n in range(3, 12)]
-SIZE = {role: (194, 372) for role in ROLES}
-SIZE["zbfm05"] = (184, 362)
-SIZE.update({r: (394, 172) for r in ("zbfm16", "zbfm17", "zbfm18")})
+# The screens' layout, as the build writes it from the screens' own tables: the
+# places, sizes, captions and keys below are read from it, never copied. Without
+# DULBET the program's tests are skipped, and nothing needs it.
+LAYOUT = facts.layout() if DULBET or os.environ.get(facts.LAYOUT_VARIABLE) else facts.Layout([])
+SCREENS = {s.name: s for s in LAYOUT.screens}
+
+ROLES = [s.name for s in LAYOUT.screens]
+VOCABULARY = [s.name for s in LAYOUT.screens if s.step[0] == "Vocabulary"]
+SIZE = {s.name: s.client for s in LAYOUT.screens}
+
+
+def _rect(screen, role):
+    e = screen.one(role)
+    return e.rect if e else None
+
+
+def _shared(rects, what):
+    """The one rectangle that every screen has for what."""
+    rects = set(rects)
+    if len(rects) > 1:
+        raise RuntimeError("the screens have %s at %s: the harness takes one for all" % (what, sorted(rects)))
+    return rects.pop() if rects else None
+
 
 # Navigation buttons: (back, forward); None where a screen has none.
-_NAV_VOCAB = ((24, 280, 57, 41), (104, 280, 57, 41))
-_NAV_QUIZ = ((24, 312, 57, 41), (120, 312, 57, 41))
-_NAV_QUESTION = ((24, 304, 57, 41), (120, 304, 57, 41))
-_NAV_SENTENCE = ((8, 123, 57, 41), (329, 123, 57, 41))
-NAV = {"zbfm01": (None, (64, 288, 57, 41))}
-NAV.update({r: _NAV_VOCAB for r in VOCABULARY})
-NAV.update(zbfm12=_NAV_QUIZ, zbfm13=_NAV_QUIZ, zbfm14=_NAV_QUESTION, zbfm15=_NAV_QUESTION,
-           zbfm16=_NAV_SENTENCE, zbfm17=_NAV_SENTENCE, zbfm18=(_NAV_SENTENCE[0], None))
+NAV = {s.name: (_rect(s, "Back"), _rect(s, "Forward")) for s in LAYOUT.screens}
 
-SPEAKER = (80, 25, 25, 17)
-SPEAKER_DRAWN = (80, 25, 25, 15)
+SPEAKER = _shared((_rect(SCREENS[r], "Speaker") for r in VOCABULARY), "the speaker")
+# The speaker's picture as drawn (29 x 18, shrunk into its box).
+SPEAKER_DRAWN = SPEAKER and SPEAKER[:2] + (25, 15)
 
-# Pictures as drawn: box top-left corner and the drawn size.
-PICTURES = {
-    "zbfm01": (49, 33, 100, 95),     # star, not enlarged
-    "zbfm03": (40, 112, 114, 153),   # lion
-    "zbfm04": (24, 136, 137, 102), "zbfm05": (24, 136, 137, 102),  # elephant
-    "zbfm06": (24, 136, 137, 94), "zbfm07": (24, 136, 137, 94),    # mouse
-    "zbfm08": (24, 136, 137, 91), "zbfm09": (24, 136, 137, 91),    # leopard
-    "zbfm10": (24, 119, 137, 90), "zbfm11": (24, 119, 137, 90),    # turtle
-    "zbfm12": (40, 16, 114, 153),    # lion
-    "zbfm13": (8, 40, 178, 118),     # turtle
+# Pictures as drawn: their box's top-left corner and the drawn size, shrunk into the
+# box with the proportions kept (never enlarged).
+_DRAWN = {
+    "zbfm01": (100, 95),                                                # star, not enlarged
+    "zbfm03": (114, 153),                                               # lion
+    "zbfm04": (137, 102), "zbfm05": (137, 102),                         # elephant
+    "zbfm06": (137, 94), "zbfm07": (137, 94),                           # mouse
+    "zbfm08": (137, 91), "zbfm09": (137, 91),                           # leopard
+    "zbfm10": (137, 90), "zbfm11": (137, 90),                           # turtle
+    "zbfm12": (114, 153),                                               # lion
+    "zbfm13": (178, 118),                                               # turtle
 }
+PICTURES = {r: _rect(SCREENS[r], "Picture")[:2] + size for r, size in _DRAWN.items() if r in SCREENS}
 
-TEXT_BOXES = {
-    "zbfm01": (49, 176, 96, 89),
-    "zbfm03": (32, 48, 154, 64),  # its bottom row lies over the lion's box
-    "zbfm04": (24, 48, 162, 65), "zbfm05": (24, 48, 160, 65), "zbfm06": (32, 48, 137, 65),
-    "zbfm07": (8, 48, 185, 65), "zbfm08": (8, 48, 185, 65), "zbfm09": (8, 48, 185, 65),
-    "zbfm10": (24, 48, 153, 65), "zbfm11": (8, 48, 178, 65),
-    "zbfm14": (24, 8, 153, 97), "zbfm15": (24, 8, 153, 97),
-}
 
+def _text_box(screen):
+    """Its text box, but for a bottom part that lies over a picture's box below it
+    (screen 03: its bottom row lies over the lion's box)."""
+    x, y, w, h = _rect(screen, "Words")
+    for p in screen.with_role("Picture"):
+        px, py, pw, ph = p.rect
+        if y < py < y + h and px < x + w and x < px + pw:
+            h = py - y
+    return x, y, w, h
+
+
+TEXT_BOXES = {s.name: _text_box(s) for s in LAYOUT.screens if s.one("Words")}
+
+# The badges' sizes as drawn (79 x 75 and 78 x 67, shrunk into their boxes).
 UP_SIZE, DOWN_SIZE = (52, 50), (57, 48)
-# Top-left corners of the thumbs-up and thumbs-down badges.
-BADGES = {
-    "zbfm12": ((72, 175), (72, 175)), "zbfm13": ((72, 175), (72, 167)),
-    "zbfm14": ((64, 111), (64, 111)), "zbfm15": ((72, 111), (72, 111)),
-    "zbfm16": ((167, 56), (167, 56)), "zbfm17": ((167, 56), (175, 64)),
-    "zbfm18": ((167, 56), (175, 64)),
-}
 
-# Answer panels of the quizzes and questions.
-ANSWERS = {
-    "zbfm12": {"elefanto": (24, 184, 153, 41), "leopardo": (24, 240, 153, 41), "leono": (24, 296, 153, 41)},
-    "zbfm13": {"muso": (24, 176, 153, 41), "leopardo": (24, 240, 153, 41), "testudo": (24, 304, 153, 41)},
-    "zbfm14": {"jes": (40, 183, 113, 41), "ne": (40, 239, 113, 41)},
-    "zbfm15": {"jes": (40, 183, 113, 41), "ne": (40, 239, 113, 41)},
-}
-REVEALED = (24, 240, 153, 41)
 
-_PIECES_17 = {"-as": (167, 17, 41, 41), "-o": (89, 8, 41, 41), "best-": (113, 68, 81, 41),
-              ".": (329, 68, 41, 41), "mal-": (16, 42, 57, 41), "grand-": (230, 9, 81, 41),
-              "-a": (257, 68, 41, 41)}
-PIECES = {
-    "zbfm16": {"-as": (56, 65, 41, 41), "-o": (120, 65, 41, 41), "best-": (184, 65, 81, 41),
-               ".": (329, 65, 41, 41)},
-    "zbfm17": _PIECES_17, "zbfm18": _PIECES_17,
-}
-# Sentence label and model sentence label: left, top and a band tall enough for the text.
-SENTENCE_LABEL = {"zbfm16": (105, 134), "zbfm17": (89, 134), "zbfm18": (89, 134)}
-MODEL_LABEL = {"zbfm16": (105, 16, 164, 23), "zbfm17": (89, 16, 221, 23), "zbfm18": (90, 8, 263, 23)}
+def _badges(screen):
+    """Top-left corners of the thumbs-up and the thumbs-down badge."""
+    at = {e.picture: e.rect[:2] for e in screen.with_role("Verdict")}
+    return at["ThumbsUp"], at["ThumbsDown"]
+
+
+BADGES = {s.name: _badges(s) for s in LAYOUT.screens if s.with_role("Verdict")}
+
+# Answer panels of the quizzes and questions, and word pieces and the check button
+# of the sentences, by caption.
+ANSWERS = {s.name: {e.text: e.rect for e in s.with_role("Answer")} for s in LAYOUT.screens if s.with_role("Answer")}
+REVEALED = _shared((e.rect for s in LAYOUT.screens for e in s.with_role("RevealedAnswer")), "the revealed answer")
+PIECES = {s.name: {e.text: e.rect for e in s.with_role("Piece", "Check")}
+          for s in LAYOUT.screens if s.with_role("Piece")}
+# Sentence label: left and top (its width follows the sentence); model sentence
+# label: left, top and a band tall enough for the text.
+SENTENCE_LABEL = {s.name: _rect(s, "Sentence")[:2] for s in LAYOUT.screens if s.one("Sentence")}
+MODEL_LABEL = {s.name: _rect(s, "ModelSentence") for s in LAYOUT.screens if s.one("ModelSentence")}
+
+
+def key_of(role, caption):
+    """The key ("<Alt>3", as AT-SPI and GTK write it) of the element with that caption
+    on the screen of window role: an answer or a word piece ("leono", "-as"), or back,
+    forward and check by their signs ("<", ">", ".")."""
+    return SCREENS[role].keyed(caption).accelerator
+
+
+def key_to(role, element_role):
+    """The key of the one element of that role ("Forward", "Back", "Speaker",
+    "Check") on the screen of window role."""
+    e = SCREENS[role].one(element_role)
+    if e is None or not e.key:
+        raise LookupError("%s has no %s with a key" % (role, element_role))
+    return e.accelerator
 
 RIGHT = {"zbfm12": ["leono"], "zbfm13": ["testudo"], "zbfm14": ["ne"], "zbfm15": ["jes"],
          "zbfm16": ["-as", "best-", "-o", "."],

@@ -4,7 +4,8 @@ visible, what the labels say, which badge shows, the sentence being built, and
 where each element is, so that a walk can click it and look at it.
 
 It shares no code with the program: the words come from the list that the build
-reads (facts.py), and where things are from learner.py.
+reads (facts.py), and where things are from the layout that the build writes
+from the screens' tables (learner.py).
 """
 
 from facts import RECORDINGS

@@ -241,7 +241,7 @@ class AccessibleWalkTest(unittest.TestCase):
         self.assertEqual(rd.element(title, Atspi.Role.IMAGE).get_name(), w["star"])
         # The text box reads its lines, in Esperanto.
         box = rd.element(title, Atspi.Role.TEXT)
-        self.assertEqual(Atspi.Text.get_text(box, 0, -1), "movrika\ndulbet")
+        self.assertEqual(Atspi.Text.get_text(box, 0, -1), learner.SCREENS["zbfm01"].one("Words").text)
         self.assertEqual(language_of(box), "eo")
         # Only the title screen shows; the others are there, hidden.
         self.assertEqual([step_of(s) for s in rd.screens() if showing(s)], [w["title"]])

@@ -4,7 +4,8 @@ released outside does nothing, and a double click counts once."""
 import unittest
 
 import learner
-from learner import ANSWERS, NAV, PIECES, TEXT_BOXES, Learner, centre, differing, ink, ink_right
+from learner import (ANSWERS, BADGES, DOWN_SIZE, NAV, PIECES, TEXT_BOXES, Learner, centre, differing, ink,
+                     ink_right)
 
 
 def setUpModule():
@@ -44,9 +45,9 @@ class ClickTest(unittest.TestCase):
         desk.press(win, *centre(ANSWERS["zbfm12"]["leono"]))
         desk.release(win, 90, 90)
         lr.click("zbfm12", ANSWERS["zbfm12"]["elefanto"])
-        lr.shot("zbfm12", lambda img: [] if ink(img, (72, 175, 57, 48)) > 2000 else ["no badge"],
-                "a badge")
-        r, g, b = learner.mean_colour(lr.shot("zbfm12"), (72, 175, 57, 48))
+        badge = BADGES["zbfm12"][1] + DOWN_SIZE  # both badges stand there
+        lr.shot("zbfm12", lambda img: [] if ink(img, badge) > 2000 else ["no badge"], "a badge")
+        r, g, b = learner.mean_colour(lr.shot("zbfm12"), badge)
         self.assertGreater(r, g + 20, "the answer released outside was taken")
 
         # A click on a panel leaves the caret in the question's text box.

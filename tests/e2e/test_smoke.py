@@ -3,13 +3,12 @@
 import os
 import unittest
 
+import facts
 import session
 import x11
 from facts import BACKGROUND
 
 DULBET = os.environ.get("DULBET")
-TITLE_SIZE = (194, 372)
-TITLE_FORWARD = (64 + 28, 288 + 20)  # middle of ">" (zbpn0101: 64,288 57x41)
 
 
 def setUpModule():
@@ -18,6 +17,7 @@ def setUpModule():
                                 "e.g. DULBET=build/bin/dulbet")
     if not os.access(DULBET, os.X_OK):
         raise RuntimeError("DULBET=%s is not an executable file" % DULBET)
+    facts.layout()  # fails at once without the layout the build writes
 
 
 class SmokeTest(unittest.TestCase):
@@ -34,14 +34,16 @@ class SmokeTest(unittest.TestCase):
                       % (e, "running" if self.app.running() else "exited", self.app.output()))
 
     def test_forward_from_title_then_close_title_exits_0(self):
+        layout = facts.layout().screen("zbfm01")
+        x, y, w, h = layout.one("Forward").rect
         title = self.shown("zbfm01")
         self.assertEqual(self.desk.name(title), "Esperanto")
         self.assertIn("dulbet", self.desk.wm_class(title))
-        self.assertEqual(self.desk.geometry(title)[2:], TITLE_SIZE)
+        self.assertEqual(self.desk.geometry(title)[2:], layout.client)
         self.desk.activate(title)
         self.assertEqual(self.desk.screenshot(title).pixel(5, 5), BACKGROUND)
 
-        self.desk.click(title, *TITLE_FORWARD)
+        self.desk.click(title, x + w // 2, y + h // 2)  # the middle of ">"
         screen03 = self.shown("zbfm03")
         self.assertEqual(self.desk.transient_for(screen03), title)
         self.assertTrue(self.desk.is_viewable(title), "the title screen stays open underneath")

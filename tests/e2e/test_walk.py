@@ -91,17 +91,20 @@ class WalkTest(unittest.TestCase):
                 if role in MODEL_LABEL:
                     self.assertGreater(ink(img, MODEL_LABEL[role]), 100, "model sentence not shown")
                 if role == "zbfm13":  # this one stands 8 pixels higher than the thumbs-up
-                    rows = [y for y in range(160, 230) if ink(img, (72, y, 57, 1))]
-                    self.assertEqual(rows[0], 167)
+                    (_, up_y), (x, y) = BADGES[role]
+                    self.assertEqual(up_y - y, 8)
+                    rows = [r for r in range(y - 7, y + 63) if ink(img, (x, r, DOWN_SIZE[0], 1))]
+                    self.assertEqual(rows[0], y)
                 if role == "zbfm16":  # judged at once: the label still shows the placeholder
-                    self.assertGreater(learner.ink_right(img, 105, 134), 240)
+                    self.assertGreater(learner.ink_right(img, *learner.SENTENCE_LABEL[role]), 240)
                 if role == "zbfm14":
                     # "ne" is still there and right: the thumbs-up comes over the thumbs-down,
                     # which shows a 5-pixel strip on its right.
                     lr.click(role, learner.ANSWERS[role]["ne"])
+                    x, y = BADGES[role][0]
                     def both(img):
-                        up = mean_colour(img, (64, 111, 52, 48))
-                        strip = img.crop(64 + 52, 111, 5, 48)
+                        up = mean_colour(img, (x, y, UP_SIZE[0], 48))
+                        strip = img.crop(x + UP_SIZE[0], y, 5, 48)
                         red = sum(n for (r, g, b), n in strip.colours().items() if r > g + 40)
                         return [] if up[1] > up[0] + 20 and ink(strip, (0, 0, 5, 48)) > 200 \
                             and red else ["thumbs-up %s, strip of the thumbs-down with %d "
