@@ -161,29 +161,29 @@ struct Reading {
 };
 
 const Reading readings[] = {
-    {1, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, title. movrika dulbet", false},
+    {1, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, title. movrika dulbet. Alt+Right: forward", false},
     {1, "zbim0101", QAccessible::Graphic, "a green star", "", false},
     {1, "zbpn0101", QAccessible::Button, "forward", "", true},
-    {3, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, vocabulary 1 of 9. Leono estas besto", false},
+    {3, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, vocabulary 1 of 9. Leono estas besto. Alt+P: listen to the word. Alt+Left: back. Alt+Right: forward", false},
     {3, "zbim0302", QAccessible::Button, "listen to the word", "", true},
     {3, "zbim0301", QAccessible::Graphic, "a lion", "", false},
     {3, "zbpn0302", QAccessible::Button, "back", "", true},
-    {11, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, vocabulary 9 of 9. Testudo estas malrapida besto", false},
+    {11, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, vocabulary 9 of 9. Testudo estas malrapida besto. Alt+P: listen to the word. Alt+Left: back. Alt+Right: forward", false},
     {11, "zbim1101", QAccessible::Graphic, "a tortoise", "", false},
-    {12, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, picture quiz 1 of 2", false},
+    {12, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, picture quiz 1 of 2. Alt+1: elefanto. Alt+2: leopardo. Alt+3: leono", false},
     {12, "zbim1201", QAccessible::Graphic, "a lion", "", false},
     {12, "zbpn1202", QAccessible::Button, "leono", "", true},
     {12, "zbim1202", QAccessible::Notification, "right", "", false},
     {12, "zbim1203", QAccessible::Notification, "wrong", "", false},
-    {15, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, question 2 of 2. \u0108u muso estas malgranda besto?", false},
+    {15, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, question 2 of 2. \u0108u muso estas malgranda besto?. Alt+1: jes. Alt+2: ne", false},
     {15, "zbmm1501", QAccessible::EditableText, "", "", false},
     {15, "zbpn1501", QAccessible::Button, "jes", "", true},
     {15, "zbpn1551", QAccessible::Button, "forward", "", false}, // hidden until answered
-    {16, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, sentence 1 of 3. Leopardo est............", false},
+    {16, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, sentence 1 of 3. Leopardo est............. Alt+1: -as. Alt+2: -o. Alt+3: best-. Alt+Enter: check", false},
     {16, "zbpn1601", QAccessible::Button, "-as", "", true},
     {16, "zbpn1604", QAccessible::Button, "check", "", true},
     {16, "zbla1601", QAccessible::StaticText, "Leopardo est............", "", false},
-    {18, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, sentence 3 of 3. Elefanto ne est.............", false},
+    {18, nullptr, QAccessible::Dialog, "Esperanto", "Esperanto, sentence 3 of 3. Elefanto ne est.............. Alt+1: -o. Alt+2: -as. Alt+3: grand-. Alt+4: mal-. Alt+5: best-. Alt+6: -a. Alt+Enter: check", false},
     {18, "zbpn1805", QAccessible::Button, "grand-", "", true},
 };
 
@@ -217,6 +217,10 @@ TEST_F(AccessibleTest, EveryKindOfElementHasItsRoleNameAndAction)
         EXPECT_EQ(a->text(QAccessible::Description).toStdString(), r.description) << where;
         const QStringList actions = a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
         EXPECT_EQ(actions.contains(QAccessibleActionInterface::pressAction()), r.press) << where;
+        // What can be pressed has its key, in the shortcut's place of a GTK key binding.
+        const QStringList keys = r.press ? a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                                         : QStringList();
+        EXPECT_EQ(keys.size() == 1 && keys[0].startsWith(QStringLiteral(";;<Alt>")), r.press) << where;
         if (r.role == QAccessible::Graphic) {
             ASSERT_TRUE(a->imageInterface()) << where;
             EXPECT_EQ(a->imageInterface()->imageDescription().toStdString(), r.name) << where;
@@ -306,20 +310,21 @@ TEST_F(AccessibleTest, TheSentenceLabelReadsEachPieceAndTheVerdict)
     EXPECT_EQ(relatedNames("zbpn1705", QAccessible::Controller), (std::vector<std::string>{"zbla1701", "zbla1702"}));
     EXPECT_TRUE(relatedNames("zbpn1751", QAccessible::Controller).empty());
     // The screen says the sentence as it stands.
-    EXPECT_EQ(iface(17, nullptr)->text(QAccessible::Description), "Esperanto, sentence 2 of 3. Muso estas besto");
+    EXPECT_EQ(iface(17, nullptr)->text(QAccessible::Description), "Esperanto, sentence 2 of 3. Muso estas besto. Alt+1: -o. Alt+2: -as. Alt+3: grand-. Alt+4: mal-. Alt+5: best-. Alt+6: -a. Alt+Enter: check");
     ASSERT_TRUE(press(17, "zbpn1709"));
     EXPECT_EQ(iface(17, "zbla1701")->text(QAccessible::Description), "wrong");
     // The model sentence shows with a wrong verdict; it is no verdict itself.
     EXPECT_FALSE(iface(17, "zbla1702")->state().invisible);
     EXPECT_EQ(iface(17, "zbla1702")->text(QAccessible::Description), "");
     // The badge that appeared says the verdict and the answer it shows, and the
-    // screen now says the model sentence too.
+    // screen now says the model sentence too, and its keys: back, and forward.
     QAccessibleInterface *badge = iface(17, "zbim1703");
     EXPECT_EQ(badge->role(), QAccessible::Notification);
     EXPECT_EQ(badge->text(QAccessible::Name), "wrong");
     EXPECT_EQ(badge->text(QAccessible::Description), "Muso estas malgranda besto");
     EXPECT_EQ(iface(17, nullptr)->text(QAccessible::Description),
-              "Esperanto, sentence 2 of 3. Muso estas besto. Muso estas malgranda besto");
+              "Esperanto, sentence 2 of 3. Muso estas besto. Muso estas malgranda besto. Alt+Left: back. "
+              "Alt+Right: forward");
 }
 
 } // namespace
