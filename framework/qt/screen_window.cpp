@@ -147,34 +147,43 @@ void ScreenWindow::paintAhead()
 
 bool ScreenWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyRelease) {
-        // The X server repeats a key held down as a release and a press at
-        // the same moment. Qt's xcb plugin marks the pair as a repeat only
-        // when the press is already read at the release, and now and then
-        // it is not (Qt 6.4.2, Debian 12: one pair in twenty, on a quiet
-        // machine): the key's own time tells the pair apart.
-        const auto *release = static_cast<QKeyEvent *>(event);
-        lastRelease_ = {release->nativeScanCode(), release->timestamp()};
-    }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const std::pair<quint32, quint64> codeAndTime(keyEvent->nativeScanCode(), keyEvent->timestamp());
+    if (type == QEvent::KeyRelease) {
+        // A lesson key acts as it is let go, as a click does: a screen reader
+        // hears of the press first and stops talking then, not over what the
+        // key brings (Orca 48 takes a press in when the window it brought is
+        // already being said, and cuts that short).
+        const bool ours = armed_ && armed_->code == keyEvent->nativeScanCode();
+        lastRelease_ = codeAndTime;
+        if (!ours)
+            return QWidget::eventFilter(watched, event);
+        if (!keyEvent->isAutoRepeat()) {
+            const Key key = std::exchange(armed_, std::nullopt)->key;
+            const WithoutPointer byKey;
+            input_.press(key);
+        }
+        return true;
+    }
     const Key key = lessonKey(*keyEvent);
     if (!key)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (type == QEvent::ShortcutOverride) {
         // Ours, before the text box or a shortcut can take it.
         event->accept();
         return true;
     }
-    // A key held down does its work once.
-    const bool repeat = keyEvent->isAutoRepeat()
-                        || (keyEvent->nativeScanCode() != 0
-                            && lastRelease_ == std::pair(keyEvent->nativeScanCode(), keyEvent->timestamp()));
-    if (!repeat) {
-        const WithoutPointer byKey;
-        input_.press(key);
-    }
+    // A key held down does its work once. The X server repeats it as a
+    // release and a press at the same moment; Qt's xcb plugin marks the pair
+    // as a repeat only when the press is already read at the release, and
+    // now and then it is not (Qt 6.4.2, Debian 12: one pair in twenty on a
+    // quiet machine): the key's own time tells the pair apart.
+    const bool repeat = keyEvent->isAutoRepeat() || (codeAndTime.first != 0 && lastRelease_ == codeAndTime);
+    if (!repeat)
+        armed_ = Armed{key, keyEvent->nativeScanCode()};
     return true;
 }
 

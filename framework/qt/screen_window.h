@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,12 @@ private:
     ScreenInput &input_;
     const PictureSource &pictures_;
     std::map<std::string, QWidget *, std::less<>> widgets_;
+    // The lesson key pressed and not yet let go, and its key code.
+    struct Armed {
+        Key key;
+        quint32 code;
+    };
+    std::optional<Armed> armed_;
     std::pair<quint32, quint64> lastRelease_{}; // key code and time of the last key let go
 };
 
