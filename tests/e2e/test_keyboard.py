@@ -70,21 +70,24 @@ class ServerClock:
 HOLD_MS = 1500
 
 
+def hold_key(desk, combo, ms):
+    """Presses the keys of combo ('alt+1') and holds them down until the X server's
+    clock says `ms` milliseconds have passed, then lets go."""
+    codes = [desk.x.keycode(x11.MODIFIERS.get(n.lower(), n)) for n in combo.split("+")]
+    clock = ServerClock(desk.env)
+    try:
+        desk.input.keys([(c, True) for c in codes])
+        start = clock.now()
+        desk.wait(lambda: clock.now() - start >= ms, "%s to be held %d ms" % (combo, ms))
+        desk.input.keys([(c, False) for c in reversed(codes)])
+    finally:
+        clock.close()
+
+
 def held(key):
-    """Presses `key` ('alt+1') and holds it down until the X server's clock says the
-    keyboard has repeated it many times, then lets go."""
-    def press(lr):
-        x = lr.desk.x
-        alt, code = x.keycode(x11.MODIFIERS["alt"]), x.keycode(key.split("+")[1])
-        clock = ServerClock(lr.desk.env)
-        try:
-            lr.desk.input.keys([(alt, True), (code, True)])
-            start = clock.now()
-            lr.wait(lambda: clock.now() - start >= HOLD_MS, "the key to be held %d ms" % HOLD_MS)
-            lr.desk.input.keys([(code, False), (alt, False)])
-        finally:
-            clock.close()
-    return press
+    """Presses `key` ('alt+1') and holds it down until the keyboard has repeated it
+    many times, then lets go."""
+    return lambda lr: hold_key(lr.desk, key, HOLD_MS)
 
 
 class KeyboardWalkTest(unittest.TestCase):

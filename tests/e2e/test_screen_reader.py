@@ -20,6 +20,7 @@ import session
 import x11
 from lesson_model import EXERCISES, MODEL, PIECE, SPOKEN, START, TEXT
 from screen_reader import KEYBOARD_MONITOR, NEXT_ITEM, ScreenReader, keyboard_monitor
+from test_keyboard import hold_key
 
 bus = None
 # Where the focus goes to a text box: the title, the vocabulary and the questions.
@@ -51,6 +52,9 @@ def spoken(texts):
 KEY_HINT = re.compile(r"Alt\+(\w+): ([^.]+)")
 # The keys as the learner presses them, by the names Orca says (English).
 KEY_SYMS = {"Right": "Right", "Left": "Left", "Enter": "Return", "P": "p"}
+# How long a person holds a key down: a tenth of a second. A lesson key acts as it
+# is let go, and by then Orca has taken the press in (Orca stops talking at a press).
+PERSON_HOLD_MS = 100
 
 
 class BlindLearner:
@@ -105,7 +109,11 @@ class BlindLearner:
         if self.orca.wayland:
             self.orca.wait_pause()
         mark = self.orca.mark()
-        self.orca.desk.key("alt+" + KEY_SYMS.get(key, key))
+        combo = "alt+" + KEY_SYMS.get(key, key)
+        if self.orca.wayland:  # Mutter hands Orca the press at once
+            self.orca.desk.key(combo)
+        else:
+            hold_key(self.orca.desk, combo, PERSON_HOLD_MS)
         return mark
 
     def w_window(self):
