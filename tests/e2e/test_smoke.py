@@ -41,7 +41,11 @@ class SmokeTest(unittest.TestCase):
         self.assertIn("dulbet", self.desk.wm_class(title))
         self.assertEqual(self.desk.geometry(title)[2:], layout.client)
         self.desk.activate(title)
-        self.assertEqual(self.desk.screenshot(title).pixel(5, 5), BACKGROUND)
+        # Painting follows the map: its background comes a moment later.
+        try:
+            self.desk.wait(lambda: self.desk.screenshot(title).pixel(5, 5) == BACKGROUND, "the title's background")
+        except TimeoutError:
+            self.assertEqual(self.desk.screenshot(title).pixel(5, 5), BACKGROUND)
 
         self.desk.click(title, x + w // 2, y + h // 2)  # the middle of ">"
         screen03 = self.shown("zbfm03")
