@@ -13,6 +13,13 @@ namespace dulbet {
 
 class Screen;
 
+// What changed about one element: told only where something did.
+enum class Change {
+    Shown,   // it was hidden
+    Hidden,  // it was shown
+    Caption, // a label's caption, and with it its size
+};
+
 // What centring needs to know about the desktop and one window.
 struct Placement {
     Rect workArea;       // the monitor without its taskbar
@@ -43,8 +50,8 @@ public:
     // deliver what the learner does there to `input`.
     virtual void screenBuilt(const Screen &screen, ScreenInput &input) = 0;
     virtual void screenDestroyed(const Screen &screen) = 0;
-    // An element's visible flag, caption or size changed.
-    virtual void elementChanged(const Screen &screen, const Element &element) = 0;
+    // An element was shown or hidden, or its caption changed.
+    virtual void elementChanged(const Screen &screen, const Element &element, Change change) = 0;
     // The desktop as seen by a screen about to be placed.
     virtual Placement placement(const Screen &screen) = 0;
     // Map the window (at `at` when given), bring it to the top, activate it

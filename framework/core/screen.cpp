@@ -271,17 +271,21 @@ void Screen::closeSounds()
 void Screen::setVisible(std::string_view name, bool visible)
 {
     Element &e = changeable(name);
+    if (e.isVisible() == visible)
+        return;
     e.setVisible(visible);
-    lesson_.host().elementChanged(*this, e);
+    lesson_.host().elementChanged(*this, e, visible ? Change::Shown : Change::Hidden);
 }
 
 void Screen::setCaption(std::string_view name, std::string text)
 {
     Element &e = changeable(name);
+    if (e.text() == text)
+        return;
     const Font &font = e.layout().font.family.empty() ? layout_.font : e.layout().font;
     const Size size = lesson_.host().textSize(font, text);
     e.setCaption(std::move(text), size);
-    lesson_.host().elementChanged(*this, e);
+    lesson_.host().elementChanged(*this, e, Change::Caption);
 }
 
 void Screen::close() { lesson_.closeScreen(*this); }

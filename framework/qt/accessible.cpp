@@ -2,23 +2,14 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QVersionNumber>
-#include <QPointer>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QFontMetrics>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "framework/core/screen.h"
+#include "framework/qt/accessible_events.h"
 #include "framework/qt/elements.h"
 #include "framework/qt/screen_window.h"
 
@@ -144,10 +135,6 @@ private:
     }
     Qt::Alignment alignment_;
 };
-
-// Whether the click being answered came through the press action (Orca 48's
-// left click, for one) or a key of the lesson, rather than the pointer.
-bool pressedWithoutPointer = false;
 
 // The press action of panels and of the speaker: a click, by the same path
 // as the mouse's. Nothing takes the focus, so the caret stays where it is.
@@ -496,163 +483,7 @@ QAccessibleInterface *lessonInterface(const QString &, QObject *object)
     return nullptr;
 }
 
-// An object as AT-SPI names it: the bus connection that serves it and its path there.
-struct AtspiReference {
-    QString service;
-    QDBusObjectPath path;
-};
-
 } // namespace
-} // namespace dulbet
-
-Q_DECLARE_METATYPE(dulbet::AtspiReference)
-
-namespace dulbet {
-namespace {
-
-QDBusArgument &operator<<(QDBusArgument &out, const AtspiReference &r)
-{
-    out.beginStructure();
-    out << r.service << r.path;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &in, AtspiReference &r)
-{
-    in.beginStructure();
-    in >> r.service >> r.path;
-    in.endStructure();
-    return in;
-}
-
-// Where Qt's bridge serves an accessible object on the accessibility bus.
-QString atspiPath(QAccessibleInterface *iface)
-{
-    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
-}
-
-// Sends an event about one object as Qt's bridge sends the ones it knows:
-// the event's detail, its two numbers and its value, and the application's
-// root beside them.
-void sendObjectEvent(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &event,
-                     const QString &detail, int detail1, const QVariant &value)
-{
-    // Registered when first needed: start-up, where nobody may listen, does
-    // without it.
-    static const QMetaType registered = qDBusRegisterMetaType<AtspiReference>();
-    Q_UNUSED(registered);
-    const QString path = atspiPath(iface);
-    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), event);
-    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    signal << detail << detail1 << 0 << QVariant::fromValue(QDBusVariant(value)) << QVariant::fromValue(root);
-    bus.send(signal);
-}
-
-// Sends a state change of one object, the object itself for its value.
-void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &state, bool on)
-{
-    const AtspiReference source{bus.baseService(), QDBusObjectPath(atspiPath(iface))};
-    sendObjectEvent(bus, iface, QStringLiteral("StateChanged"), state, int(on), QVariant::fromValue(source));
-}
-
-// Sends the new description of one object. Qt 6.4.2's bridge (Debian 12)
-// sends a description change with the object in place of its new
-// description, which a screen reader can neither say nor keep (Orca 43 fails
-// on it); Qt 6.8.2's (Debian 13) sends the description, and has the change
-// sent by Qt itself.
-void sendDescriptionChange(const QDBusConnection &bus, QAccessibleInterface *iface)
-{
-    static const bool qtSendsValue = QLibraryInfo::version() >= QVersionNumber(6, 8);
-    if (qtSendsValue) {
-        QAccessibleEvent changed(iface, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-        return;
-    }
-    sendObjectEvent(bus, iface, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"), 0,
-                    iface->text(QAccessible::Description));
-}
-
-// Every accessible object below iface that shows whenever iface does.
-void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleInterface *> &out)
-{
-    for (int i = 0; i < iface->childCount(); ++i) {
-        QAccessibleInterface *child = iface->child(i);
-        if (!child)
-            continue;
-        QWidget *w = qobject_cast<QWidget *>(child->object());
-        if (w && w->isHidden())
-            continue; // hidden in its own right: nothing changes for it
-        out.push_back(child);
-        descendantsShownWith(child, out);
-    }
-}
-
-// Orca 43 (Debian 12) clicks for the learner with the pointer, through the
-// accessibility registry, which watches the pointer by polling it and so, now
-// and then, reports such a click once more as a press of its own, after the
-// program has answered the click. Orca 43 takes any press reported for the
-// learner's next act and cuts short whatever it is saying: the verdict the
-// click brought among it. A verdict that a click of the pointer brought, and
-// that no press of the program's own has followed since, is said again when
-// such a report comes. Orca 48 (Debian 13) presses the item through its
-// action, which no press report follows, and talks on through a press: a
-// verdict brought by the action is not watched, or a press elsewhere would
-// have it said twice.
-class LateClickWatch : public QObject {
-    Q_OBJECT
-public:
-    // The one watch, made on first use; the application owns it.
-    static LateClickWatch &instance()
-    {
-        static QPointer<LateClickWatch> watch;
-        if (!watch)
-            watch = new LateClickWatch(QCoreApplication::instance());
-        return *watch;
-    }
-    void verdictShown(QWidget *badge)
-    {
-        badge_ = pressedWithoutPointer ? nullptr : badge;
-        pressesAtVerdict_ = presses_;
-    }
-
-public slots:
-    void buttonReported(const QString &detail)
-    {
-        const bool press = detail.endsWith(u'p');
-        if (!press || !badge_ || !badge_->isVisible() || presses_ != pressesAtVerdict_)
-            return;
-        const QDBusConnection bus = atspiBus();
-        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(badge_); iface && bus.isConnected())
-            sendStateChange(bus, iface, QStringLiteral("showing"), true);
-        badge_.clear();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            ++presses_;
-        return false;
-    }
-
-private:
-    explicit LateClickWatch(QObject *owner) : QObject(owner)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        atspiBus().connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Mouse"), QStringLiteral("Button"),
-                           this, SLOT(buttonReported(QString)));
-    }
-    quint64 presses_ = 0; // presses the program has had
-    QPointer<QWidget> badge_;
-    quint64 pressesAtVerdict_ = 0;
-};
-
-} // namespace
-
-WithoutPointer::WithoutPointer() : outer_(std::exchange(pressedWithoutPointer, true)) {}
-
-WithoutPointer::~WithoutPointer() { pressedWithoutPointer = outer_; }
 
 void installAccessibility()
 {
@@ -661,86 +492,4 @@ void installAccessibility()
         QAccessible::installFactory(lessonInterface);
 }
 
-QDBusConnection atspiBus() { return QDBusConnection(QStringLiteral("a11y")); }
-
-void accessibleVisibilityChanged(QWidget *widget)
-{
-    if (!QAccessible::isActive())
-        return;
-    const QDBusConnection bus = atspiBus();
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (!bus.isConnected() || !iface)
-        return;
-    // Qt's bridge tells a screen reader that a widget shown or hidden, and
-    // everything inside it, is showing or not, and never that it is visible
-    // or not: Qt 6.4.2 (Debian 12) and Qt 6.8.2 (Debian 13) alike (a plain Qt
-    // program with two windows shows the same). A screen reader keeps the
-    // states it has once read until it hears of a change, so without these a
-    // screen shown again read as not visible, with nothing on it (Orca 43's
-    // flat review reads it "blank"), and a hidden one went on being read.
-    const bool shown = widget->isVisible();
-    std::vector<QAccessibleInterface *> inside{iface};
-    descendantsShownWith(iface, inside);
-    for (QAccessibleInterface *each : inside)
-        sendStateChange(bus, each, QStringLiteral("visible"), shown);
-}
-
-void accessibleCaptionChanged(QWidget *label, const QString &before, const QString &after)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent name(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&name);
-    QAccessibleTextUpdateEvent text(label, 0, before, after);
-    QAccessible::updateAccessibility(&text);
-}
-
-void accessibleDescriptionChanged(QWidget *widget)
-{
-    if (!QAccessible::isActive())
-        return;
-    const QDBusConnection bus = atspiBus();
-    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget); iface && bus.isConnected())
-        sendDescriptionChange(bus, iface);
-}
-
-void accessibleScreenShown(QWidget *window)
-{
-    // Orca 43 (Debian 12), when its own click of the pointer brings the
-    // screen up, has moved there before the screen shows and says it only
-    // from this. Orca 48 (Debian 13) presses through the action, says the
-    // window as it comes up, and takes this for the description it has just
-    // read, saying nothing: a screen the action brought does without it. So
-    // does one a key of the lesson brought: Orca says it as it comes up.
-    if (!pressedWithoutPointer)
-        accessibleDescriptionChanged(window);
-}
-
-void accessibleElementChanged(const ScreenWindow &window, const Element &element, bool appeared, bool captionChanged)
-{
-    if (!QAccessible::isActive())
-        return;
-    auto describe = [&window](auto which) {
-        for (const auto &e : window.screen().elements())
-            if (QWidget *w = window.widgetFor(e); w && which(e))
-                accessibleDescriptionChanged(w);
-    };
-    // A caption is part of what the screen says. (An element that comes or
-    // goes is not told as such: what appears with a verdict is said with it.)
-    if (captionChanged)
-        accessibleDescriptionChanged(const_cast<ScreenWindow *>(&window));
-    // A badge that appears judges the screen, which the label that tells the
-    // verdict describes.
-    if (appeared && element.isBadge()) {
-        describe([](const Element &e) { return e.tellsVerdict(); });
-        if (atspiBus().isConnected())
-            LateClickWatch::instance().verdictShown(window.widgetFor(element));
-    }
-    // The badges describe the answer shown with them.
-    if (element.showsAnswer())
-        describe([](const Element &e) { return e.isBadge(); });
-}
-
 } // namespace dulbet
-
-#include "accessible.moc"

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "framework/core/geometry.h"
-#include "framework/qt/accessible.h"
 #include "framework/qt/look.h"
 
 namespace dulbet {
@@ -163,10 +162,8 @@ TextLabel::TextLabel(QWidget *parent, const QString &caption) : QWidget(parent),
 
 void TextLabel::setCaption(const QString &caption)
 {
-    const QString before = std::exchange(caption_, caption);
+    caption_ = caption;
     update();
-    if (before != caption_)
-        accessibleCaptionChanged(this, before, caption_);
 }
 
 void TextLabel::paintEvent(QPaintEvent *)

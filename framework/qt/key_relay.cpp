@@ -1,6 +1,6 @@
 #include "framework/qt/key_relay.h"
 
-#include "framework/qt/accessible.h"
+#include "framework/qt/accessible_events.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/qt/accessible.h"
+#include "framework/qt/accessible_events.h"
 #include "framework/qt/look.h"
 #include "framework/qt/x11.h"
 
@@ -140,11 +141,11 @@ void QtHost::screenDestroyed(const Screen &screen)
     std::erase_if(slots_, [&](const Slot &s) { return s.screen == &screen; });
 }
 
-void QtHost::elementChanged(const Screen &screen, const Element &element)
+void QtHost::elementChanged(const Screen &screen, const Element &element, Change change)
 {
     // A window not made yet draws the element as it is when it is made.
     if (ScreenWindow *w = made(screen))
-        w->update(element);
+        w->update(element, change);
 }
 
 Placement QtHost::placement(const Screen &screen)
@@ -214,12 +215,7 @@ void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Ele
         w->setGeometry(QRect(*slot.leftAt, w->size()));
     }
     w->show();
-    accessibleVisibilityChanged(w);
-    // What the screen says, told afresh on every showing. A screen reader
-    // that has already moved to the screen by itself (Orca 43 does when its
-    // own click brings the screen up) says it from this, and would say
-    // nothing of the screen otherwise.
-    accessibleScreenShown(w);
+    accessibleEvents::screenShown(*w);
     activate(w, focus);
 }
 
@@ -241,7 +237,7 @@ void QtHost::hideWindow(const Screen &screen)
     // Where the client area stands, frame and all, as the window manager left it.
     slotOf(screen)->leftAt = w->geometry().topLeft();
     w->hide();
-    accessibleVisibilityChanged(w);
+    accessibleEvents::screenHidden(*w);
 }
 
 void QtHost::quit() { QCoreApplication::quit(); }

@@ -28,7 +28,7 @@ public:
 
     void screenBuilt(const Screen &screen, ScreenInput &input) override;
     void screenDestroyed(const Screen &screen) override;
-    void elementChanged(const Screen &screen, const Element &element) override;
+    void elementChanged(const Screen &screen, const Element &element, Change change) override;
     Placement placement(const Screen &screen) override;
     void showWindow(const Screen &screen, std::optional<Point> at, const Element *focus) override;
     void raiseWindow(const Screen &screen, const Element *focus) override;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "framework/qt/accessible.h"
+#include "framework/qt/accessible_events.h"
 #include "framework/qt/elements.h"
 #include "framework/qt/keys.h"
 #include "framework/qt/look.h"
@@ -85,8 +85,7 @@ void ScreenWindow::addElement(const Element &e)
         // A word is never broken, and one wider than the box (the title's
         // "movrika") widens the borderless box so that it shows whole.
         place.setWidth(std::max(place.width(), t->widestWord()));
-        // Whatever the learner types there is part of what the screen says.
-        QObject::connect(t, &QPlainTextEdit::textChanged, this, [this] { accessibleDescriptionChanged(this); });
+        QObject::connect(t, &QPlainTextEdit::textChanged, this, [this] { accessibleEvents::textEdited(*this); });
         t->installEventFilter(this);
         w = t;
         break;
@@ -111,25 +110,20 @@ QWidget *ScreenWindow::widgetFor(const Element &e) const
     return it == widgets_.end() ? nullptr : it->second;
 }
 
-void ScreenWindow::update(const Element &e)
+void ScreenWindow::update(const Element &e, Change change)
 {
     QWidget *w = widgetFor(e);
     if (!w)
         return;
-    bool captionChanged = false;
+    QString captionBefore;
     if (auto *label = dynamic_cast<TextLabel *>(w)) {
-        const QString caption = qstr(e.text());
-        captionChanged = caption != label->caption();
-        label->setCaption(caption);
+        captionBefore = label->caption();
+        label->setCaption(qstr(e.text()));
     }
     const Rect r = e.rect();
     w->setGeometry(r.left, r.top, r.width, r.height);
-    const bool appears = e.isVisible() && w->isHidden();
-    const bool wasShowing = w->isVisible();
     w->setVisible(e.isVisible());
-    if (w->isVisible() != wasShowing)
-        accessibleVisibilityChanged(w);
-    accessibleElementChanged(*this, e, appears, captionChanged);
+    accessibleEvents::elementChanged(*this, e, change, captionBefore);
 }
 
 void ScreenWindow::paintAhead()

@@ -24,7 +24,7 @@ public:
                  const std::function<void(ScreenWindow &)> &settled = {});
     const Screen &screen() const { return screen_; }
     QWidget *widgetFor(const Element &element) const;
-    void update(const Element &element);
+    void update(const Element &element, Change change);
     // Paints the hidden window into its own drawing buffer. Its first paint
     // makes that buffer (a round trip to the X server and fresh memory),
     // lays out and rasterises its text and scales its pictures; done ahead,

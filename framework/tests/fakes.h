@@ -21,7 +21,7 @@ struct FakeHost : Host {
 
     void screenBuilt(const Screen &s, ScreenInput &) override { built.push_back(s.number()); }
     void screenDestroyed(const Screen &s) override { log.push_back("destroy " + id(s)); }
-    void elementChanged(const Screen &, const Element &) override {}
+    void elementChanged(const Screen &, const Element &, Change) override {}
     Placement placement(const Screen &s) override
     {
         Placement p = desk;

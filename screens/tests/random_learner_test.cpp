@@ -48,10 +48,20 @@ struct ViewHost : dulbet::testing::FakeHost {
             drawn.back().push_back({e.isVisible(), e.text()});
     }
     void screenDestroyed(const Screen &) override {}
-    void elementChanged(const Screen &s, const Element &e) override
+    // Applies what the change says and nothing else: a change told wrongly
+    // leaves the view behind, and one that changes nothing is kept.
+    void elementChanged(const Screen &s, const Element &e, Change change) override
     {
-        drawn[index(s)][&e - s.elements().data()] = {e.isVisible(), e.text()};
+        Drawn &view = drawn[index(s)][&e - s.elements().data()];
+        const Drawn before = view;
+        if (change == Change::Caption)
+            view.text = e.text();
+        else
+            view.visible = change == Change::Shown;
+        if (view.visible == before.visible && view.text == before.text)
+            idle.push_back(e.name());
     }
+    std::vector<std::string> idle; // elements told of a change that changed nothing
     void toTop(const Screen &s)
     {
         std::erase(stack, &s);
@@ -149,6 +159,8 @@ public:
                 return where() + (m.placed ? " should have been placed" : " should not be placed yet");
             if (s.elements().size() != m.elements.size())
                 return where() + ": " + std::to_string(s.elements().size()) + " elements";
+            if (!host.idle.empty())
+                return host.idle.front() + " was told of a change that changed nothing";
             for (size_t k = 0; k < m.elements.size(); ++k) {
                 const Element &e = s.elements()[k];
                 const model::Element &me = m.elements[k];
