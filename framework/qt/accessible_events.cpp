@@ -116,18 +116,22 @@ void descendantsShownWith(QAccessibleInterface *iface, std::vector<QAccessibleIn
 // windows shows the same). A screen reader keeps the states it has once read
 // until it hears of a change, so without this a screen shown again read as
 // not visible, with nothing on it (Orca 43's flat review reads it "blank"),
-// and a hidden one went on being read.
+// and a hidden one went on being read. `widget` and what shows with it have
+// just been shown or hidden; a screen's window that goes tells that of itself
+// alone: nothing inside a hidden window shows, whatever a screen reader
+// keeps of it, and every state told costs the screen reader a round of
+// questions before it comes to the window it is to say.
 void qtTellsShowingNotVisible(QWidget *widget)
 {
-    const QDBusConnection bus = atspiBus();
     QAccessibleInterface *iface = listened(widget);
     if (!iface)
         return;
     const bool shown = widget->isVisible();
     std::vector<QAccessibleInterface *> inside{iface};
-    descendantsShownWith(iface, inside);
+    if (shown || !widget->isWindow())
+        descendantsShownWith(iface, inside);
     for (QAccessibleInterface *each : inside)
-        sendStateChange(bus, each, QStringLiteral("visible"), shown);
+        sendStateChange(atspiBus(), each, QStringLiteral("visible"), shown);
 }
 
 // What a widget's description says has changed. Qt 6.4.2's bridge (Debian

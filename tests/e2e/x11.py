@@ -55,6 +55,11 @@ DOUBLE_CLICK_DISTANCE = 5
 KEY_DELAY_MS = 20
 # Between the pointer's steps in a drag, by the server's clock.
 DRAG_STEP_MS = 50
+# The last step of the pointer coming to rest, by the server's clock, as a hand
+# brings it. Mutter 48.7 (Debian 13) under X11 lets go a press that follows at
+# once the jump of the pointer onto a window (one just shown, most of all): it
+# gives the press to no window, and the click is lost.
+HAND_STEP_MS = 20
 # A pointer moved through a compositor that the X server has not seen arrive by then is
 # moved again (Desktop._compositor_pointer_at); arriving takes some milliseconds.
 COMPOSITOR_NUDGE_AFTER = 0.5
@@ -281,7 +286,10 @@ class Desktop:
     def _pointer_at(self, x, y, delay_ms=0):
         """Moves the pointer to root (x, y) and waits until it is there."""
         if self.input is self.x:
-            self.input.move_pointer(x, y, delay_ms)
+            # From a pixel aside, and the last step at a hand's pace (HAND_STEP_MS).
+            aside = (x + 1 if x == 0 else x - 1, y)
+            self.input.move_pointer(*aside, delay_ms)
+            self.input.move_pointer(x, y, max(delay_ms, HAND_STEP_MS))
             self.wait(lambda: self.pointer() == (x, y), "the pointer to reach %d,%d" % (x, y))
             return
         # Under a compositor the X server (XWayland) knows where the pointer is only from
