@@ -327,7 +327,7 @@ def main():
         watch = EventWatch(bus.address)
         try:
             for _ in range(a.starts):
-                for way in WAYS:
+                for way in os.environ.get("FIRST_WORD_WAYS", ",".join(WAYS)).split(","):
                     for p in programs:
                         one_start(desk, orca, watch, p, session.speaking(bus.env), way, results, clicks)
         finally:
