@@ -28,10 +28,16 @@ a learner has listened to the screen and acts. The accessibility events each
 program sends are counted by a monitor of the accessibility bus, from one
 press to the next.
 
+Orca 43 lets some steps pass without a word (it takes the new window for
+one it is already in when it hears the end of the click or the key after
+the window is up): such a step counts as silent once the window is up and
+active, the program and Orca have settled and Orca has said nothing of it
+for SILENT seconds; it has no time.
+
 Prints, per program and way, the median, min and max of those times (first
-shows and shows again apart for the lesson), the events per step, the
-lesson's ratio to the floor and the load average. Prints figures; asserts
-nothing.
+shows and shows again apart for the lesson), the steps passed in silence,
+the events per step, the lesson's ratio to the floor (medians) and the load
+average. Prints figures; asserts nothing.
 
     /usr/bin/python3 benchmarks/first_word.py [--starts 3] [--build build]
 """
@@ -295,12 +301,13 @@ def report(results, programs, starts, load):
         for way in WAYS:
             print(line("%s, %s" % (p.name, way), results.all(p.name, way)), end="")
             ev = results.events.get((p.name, way))
-            print("   events/step %s" % ("%.0f (min %d, max %d)" % median_min_max(ev) if ev else "-"))
+            print("  silent %2d  events/step %s" % (results.silent.get((p.name, way), 0),
+                                                    "%.0f (min %d, max %d)" % median_min_max(ev) if ev else "-"))
             if p.name == "lesson":
                 print("  " + line("first show", results.times.get((p.name, way, True), [])))
                 print("  " + line("shown again", results.times.get((p.name, way, False), [])))
     for way in WAYS if len(programs) == 3 else ():
-        lesson, floor, gtk = (statistics.median(results.all(p.name, way)) for p in programs)
+        lesson, floor, gtk = (statistics.median(results.all(p.name, way) or [float("nan")]) for p in programs)
         print("%-5s lesson / Qt floor %.2fx   (GTK 3 %.0f ms, lesson / GTK 3 %.2fx)"
               % (way, lesson / floor, gtk * 1000, lesson / gtk))
     print("load average %.2f -> %.2f" % (load, os.getloadavg()[0]))
