@@ -114,8 +114,8 @@ class Lesson:
 class Plain:
     """The floor or the GTK program: dialogs named "<title> 1" to "<title> N"."""
 
-    def __init__(self, name, argv, title, text):
-        self.name, self.argv = name, argv + [str(len(WALK))]
+    def __init__(self, name, argv, title, text, count=len(WALK), made=False):
+        self.name, self.argv = name, argv + [str(count)] + (["made"] if made else [])
         self.title, self.text = title, text
 
     def window(self, desk, pid, i):
@@ -289,9 +289,9 @@ def orca_pid(orca):
 
 def line(label, values):
     if not values:
-        return "%-22s  -" % label
+        return "%-26s  -" % label
     m = spread(values)
-    return "%-22s %6.0f ms (min %4.0f, max %4.0f, %d)" % (label, m[0], m[1], m[2], len(values))
+    return "%-26s %6.0f ms (min %4.0f, max %4.0f, %d)" % (label, m[0], m[1], m[2], len(values))
 
 
 def report(results, programs, starts, load):
@@ -306,10 +306,10 @@ def report(results, programs, starts, load):
             if p.name == "lesson":
                 print("  " + line("first show", results.times.get((p.name, way, True), [])))
                 print("  " + line("shown again", results.times.get((p.name, way, False), [])))
-    for way in WAYS if len(programs) == 3 else ():
-        lesson, floor, gtk = (statistics.median(results.all(p.name, way) or [float("nan")]) for p in programs)
-        print("%-5s lesson / Qt floor %.2fx   (GTK 3 %.0f ms, lesson / GTK 3 %.2fx)"
-              % (way, lesson / floor, gtk * 1000, lesson / gtk))
+    for way in WAYS if len(programs) > 1 else ():
+        lesson, *others = (statistics.median(results.all(p.name, way) or [float("nan")]) for p in programs)
+        print("%-5s lesson / %s" % (way, ", ".join("%s %.0f ms %.2fx" % (p.name, m * 1000, lesson / m)
+                                                   for p, m in zip(programs[1:], others))))
     print("load average %.2f -> %.2f" % (load, os.getloadavg()[0]))
 
 
@@ -317,15 +317,17 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--starts", type=int, default=3)
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    ap.add_argument("--only", help="one program alone: lesson, floor or gtk (no ratios)")
+    ap.add_argument("--only", help="one program alone: lesson, floor, made (the floor with as many windows as "
+                    "the lesson, all made at the start) or gtk (no ratios)")
     a = ap.parse_args()
+    floor = [os.path.abspath(os.path.join(a.build, "bin", "first_word_floor"))]
     programs = [Lesson(a.build),
-                Plain("Qt floor", [os.path.abspath(os.path.join(a.build, "bin", "first_word_floor"))],
-                      "Floor", "floor text"),
+                Plain("Qt floor", floor, "Floor", "floor text"),
+                Plain("Qt floor, %d made" % len(ROLES), floor, "Floor", "floor text", len(ROLES), True),
                 Plain("GTK 3", [sys.executable, os.path.join(HERE, "first_word_gtk.py")],
                       "Reference", "reference text")]
     if a.only:
-        programs = [programs[["lesson", "floor", "gtk"].index(a.only)]]
+        programs = [programs[["lesson", "floor", "made", "gtk"].index(a.only)]]
     results = Results()
     clicks = [0]
     load = os.getloadavg()[0]

@@ -8,7 +8,10 @@
 // are by its title screen, and the first stays open underneath while the
 // others come and go, as the title screen does; it has no "back", the last no
 // "forward". A button hides its own dialog and shows the next or the one
-// before.
+// before. With "made" after N, every dialog's window is made at the start, as
+// the lesson makes all its screens' windows, and Orca finds them all among
+// the program's windows from the first step on; else Qt makes each as it is
+// first shown.
 //
 // Alt+Right is "forward" and Alt+Left "back", as in the lesson: a shortcut of
 // the dialog that clicks the button at once. QAbstractButton::setShortcut
@@ -38,6 +41,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
+    const bool made = argc > 2 && qstrcmp(argv[2], "made") == 0;
     if (count < 2)
         return 2;
     std::vector<QDialog *> dialogs;
@@ -50,6 +54,8 @@ int main(int argc, char **argv)
         d->setFixedSize(size);
         auto *text = new QLabel(QStringLiteral("floor text %1").arg(i + 1), d);
         text->move(textAt);
+        if (made)
+            d->winId();
         dialogs.push_back(d);
     }
     auto button = [&dialogs](int i, int to, const QString &caption, const QRect &at, Qt::Key key) {
