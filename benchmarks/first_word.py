@@ -4,12 +4,14 @@
 A private desktop (Xvfb, openbox: the end-to-end harness) with an
 accessibility bus, and Orca speaking through speech-dispatcher into the
 harness's output module, which writes down when each utterance begins
-(CLOCK_MONOTONIC, the clock this script reads too). Three programs take
-turns in that one desktop and one Orca: the lesson; its floor, a plain Qt
-program of dialogs (first_word_floor.cpp), the least a Qt program does to go
-from screen to screen as the lesson does; and the same in GTK 3
+(CLOCK_MONOTONIC, the clock this script reads too). The programs take turns
+in that one desktop and one Orca: the lesson; its floor, a plain Qt program
+of dialogs (first_word_floor.cpp), the least a Qt program does to go from
+screen to screen as the lesson does, once with the ten dialogs walked, made
+as they are first shown, and once with as many as the lesson has screens,
+all made at the start as the lesson's are; and the same in GTK 3
 (first_word_gtk.py), a reference. Each is started several times, in turns
-(lesson, floor, GTK; first by clicks, then by keys); in each start the
+(lesson, floors, GTK; first by clicks, then by keys); in each start the
 learner goes forward from the title screen to screen 11 and back to screen
 03, the same ten screens and seventeen steps in the floor and in GTK.
 
