@@ -41,7 +41,10 @@ shows and shows again apart for the lesson), the steps passed in silence,
 the events per step, the lesson's ratio to the floor (medians) and the load
 average. Prints figures; asserts nothing.
 
-    /usr/bin/python3 benchmarks/first_word.py [--starts 3] [--build build]
+    /usr/bin/python3 benchmarks/first_word.py [--starts 3] [--build build] [--only lesson|floor|made|gtk]
+
+FIRST_WORD_DEBUG=1 prints every step and what Orca said to it; FIRST_WORD_WAYS=key
+(or click) walks one way only; DULBET_ORCA_DEBUG=PATH has Orca write its debug log.
 """
 import argparse
 import os
