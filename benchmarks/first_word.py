@@ -68,7 +68,7 @@ from screen_reader import ScreenReader  # noqa: E402
 
 DEADLINE = 20.0  # seconds for any one step
 QUIET = 0.2      # seconds of (almost) no CPU that make a process settled
-# Orca 43 lets some screens that a click brings pass in silence (docs/performance.md):
+# Orca 43 lets some screens that a click or a key brings pass in silence (docs/performance.md):
 # one it has said nothing of this long after the press, once it is up and active
 # and the program and Orca have settled, counts as passed in silence.
 SILENT = 2.0
