@@ -34,11 +34,14 @@ Orca 43 lets some steps pass without a word (it takes the new window for
 one it is already in when it hears the end of the click or the key after
 the window is up): such a step counts as silent once the window is up and
 active, the program and Orca have settled and Orca has said nothing of it
-for SILENT seconds; it has no time.
+for SILENT seconds; it has no time. Orca 48 begins to say the new window and
+stops at once when it takes in a key press that came before the window (a
+plain Qt shortcut acts on the press): such a step counts as cut, with no time
+either, since nothing of the screen was heard.
 
 Prints, per program and way, the median, min and max of those times (first
-shows and shows again apart for the lesson), the steps passed in silence,
-the events per step, the lesson's ratio to the floor (medians) and the load
+shows and shows again apart for the lesson), the steps passed in silence
+and cut, the events per step, the lesson's ratio to the floor (medians) and the load
 average. Prints figures; asserts nothing.
 
     /usr/bin/python3 benchmarks/first_word.py [--starts 3] [--build build] [--only lesson|floor|made|gtk]
@@ -198,6 +201,7 @@ class Results:
         self.times = {}   # (program, way, first show) -> [seconds]
         self.events = {}  # (program, way) -> [events per step]
         self.silent = {}  # (program, way) -> steps that Orca let pass in silence
+        self.cut = {}     # (program, way) -> steps whose announcement Orca stopped before its first word
 
     def add(self, program, way, first, seconds):
         self.times.setdefault((program, way, first), []).append(seconds)
@@ -245,9 +249,13 @@ def one_start(desk, orca, watch, program, env, way, results, clicks):
             if u is None:
                 results.silent[(program.name, way)] = results.silent.get((program.name, way), 0) + 1
             else:
-                # A screen is shown for the first time on the way forward.
-                results.add(program.name, way, forward, u.t - t0)
                 orca.wait_heard(lambda said: True, mark, "Orca to finish")
+                if cut_unheard(orca, mark, u):
+                    results.cut[(program.name, way)] = results.cut.get((program.name, way), 0) + 1
+                    u = None
+                else:
+                    # A screen is shown for the first time on the way forward.
+                    results.add(program.name, way, forward, u.t - t0)
             if os.environ.get("FIRST_WORD_DEBUG"):
                 print("%s %d->%d %s" % (way, i, to, "silent" if u is None else "%.0f ms" % ((u.t - t0) * 1000)),
                       orca.transcript(mark), flush=True)
@@ -280,6 +288,16 @@ def heard_or_silent(desk, orca, app, program, to, t0, spoken):
     return None if u is SILENCE else u
 
 
+def cut_unheard(orca, mark, said):
+    """Whether Orca stopped the utterance that spoke of the new screen before
+    its first word was out: nothing of the screen was heard. (Orca 48 stops
+    what it says of a window when it takes in a key press that came before
+    the window: a plain Qt shortcut acts on the press.)"""
+    first = len(said.text.split(None, 1)[0]) if said.text.split() else 0
+    return any(u.what == "cut" and u.text == said.text and u.t >= said.t and u.spoken < first
+               for u in orca.utterances()[mark:])
+
+
 def mark_of(orca, t0):
     """The place in what Orca says where the utterances after t0 begin."""
     every = orca.utterances()
@@ -306,7 +324,8 @@ def report(results, programs, starts, load):
         for way in WAYS:
             print(line("%s, %s" % (p.name, way), results.all(p.name, way)), end="")
             ev = results.events.get((p.name, way))
-            print("  silent %2d  events/step %s" % (results.silent.get((p.name, way), 0),
+            print("  silent %2d  cut %2d  events/step %s" % (results.silent.get((p.name, way), 0),
+                                                            results.cut.get((p.name, way), 0),
                                                     "%.0f (min %d, max %d)" % median_min_max(ev) if ev else "-"))
             if p.name == "lesson":
                 print("  " + line("first show", results.times.get((p.name, way, True), [])))
