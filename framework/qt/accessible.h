@@ -5,16 +5,10 @@
 // roles, names, descriptions and actions. What a screen reader hears of
 // changes goes out from accessible_events.h.
 
-class QWidget;
-
 namespace dulbet {
 
 // Makes the lesson's windows and elements known to Qt's accessibility; once
 // per program, before the first window is built.
 void installAccessibility();
-// Where a top-level window stands among the application's accessible
-// children, the windows that show: its place there now it shows, or the one
-// it had before it was hidden.
-int accessibleWindowIndex(QWidget *window);
 
 } // namespace dulbet

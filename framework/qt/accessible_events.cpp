@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "framework/core/screen.h"
-#include "framework/qt/accessible.h"
 #include "framework/qt/screen_window.h"
 
 namespace dulbet {
@@ -58,9 +57,6 @@ const QDBusArgument &operator>>(const QDBusArgument &in, AtspiReference &r)
     return in;
 }
 
-// The application's path on the accessibility bus.
-const QString atspiRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
-
 // Where Qt's bridge serves an accessible object on the accessibility bus.
 QString atspiPath(QAccessibleInterface *iface)
 {
@@ -70,15 +66,16 @@ QString atspiPath(QAccessibleInterface *iface)
 // Sends an event about one object as Qt's bridge sends the ones it knows:
 // the event's detail, its two numbers and its value, and the application's
 // root beside them.
-void sendObjectEvent(const QDBusConnection &bus, const QString &path, const QString &event, const QString &detail,
-                     int detail1, const QVariant &value)
+void sendObjectEvent(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &event,
+                     const QString &detail, int detail1, const QVariant &value)
 {
     // Registered when first needed: start-up, where nobody may listen, does
     // without it.
     static const QMetaType registered = qDBusRegisterMetaType<AtspiReference>();
     Q_UNUSED(registered);
+    const QString path = atspiPath(iface);
     QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), event);
-    const AtspiReference root{bus.baseService(), QDBusObjectPath(atspiRoot)};
+    const AtspiReference root{bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
     signal << detail << detail1 << 0 << QVariant::fromValue(QDBusVariant(value)) << QVariant::fromValue(root);
     bus.send(signal);
 }
@@ -87,7 +84,7 @@ void sendObjectEvent(const QDBusConnection &bus, const QString &path, const QStr
 void sendStateChange(const QDBusConnection &bus, QAccessibleInterface *iface, const QString &state, bool on)
 {
     const AtspiReference source{bus.baseService(), QDBusObjectPath(atspiPath(iface))};
-    sendObjectEvent(bus, atspiPath(iface), QStringLiteral("StateChanged"), state, int(on), QVariant::fromValue(source));
+    sendObjectEvent(bus, iface, QStringLiteral("StateChanged"), state, int(on), QVariant::fromValue(source));
 }
 
 // The accessible object of a widget, where a screen reader listens.
@@ -137,21 +134,6 @@ void qtTellsShowingNotVisible(QWidget *widget)
         sendStateChange(atspiBus(), each, QStringLiteral("visible"), shown);
 }
 
-// The application holds the windows that show (accessible.cpp): a screen's
-// window shown joins them there, one hidden leaves them.
-void windowJoinsOrLeaves(QWidget *window)
-{
-    QAccessibleInterface *iface = listened(window);
-    const int index = accessibleWindowIndex(window);
-    if (!iface || index < 0)
-        return;
-    const QDBusConnection bus = atspiBus();
-    const AtspiReference child{bus.baseService(), QDBusObjectPath(atspiPath(iface))};
-    sendObjectEvent(bus, atspiRoot, QStringLiteral("ChildrenChanged"),
-                    window->isVisible() ? QStringLiteral("add") : QStringLiteral("remove"), index,
-                    QVariant::fromValue(child));
-}
-
 // What a widget's description says has changed. Qt 6.4.2's bridge (Debian
 // 12) sends a description change with the object in place of its new
 // description, which a screen reader can neither say nor keep (Orca 43 fails
@@ -168,8 +150,8 @@ void describedAnew(QWidget *widget)
         QAccessible::updateAccessibility(&changed);
         return;
     }
-    sendObjectEvent(atspiBus(), atspiPath(iface), QStringLiteral("PropertyChange"),
-                    QStringLiteral("accessible-description"), 0, iface->text(QAccessible::Description));
+    sendObjectEvent(atspiBus(), iface, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"), 0,
+                    iface->text(QAccessible::Description));
 }
 
 // Orca 43 (Debian 12) clicks for the learner with the pointer, through the
@@ -264,16 +246,11 @@ namespace accessibleEvents {
 
 void screenShown(ScreenWindow &window)
 {
-    windowJoinsOrLeaves(&window);
     qtTellsShowingNotVisible(&window);
     orca43MovedBeforeShown(window);
 }
 
-void screenHidden(ScreenWindow &window)
-{
-    qtTellsShowingNotVisible(&window);
-    windowJoinsOrLeaves(&window);
-}
+void screenHidden(ScreenWindow &window) { qtTellsShowingNotVisible(&window); }
 
 void elementChanged(ScreenWindow &window, const Element &element, Change change, const QString &captionBefore)
 {

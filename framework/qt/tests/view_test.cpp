@@ -3,7 +3,6 @@
 // come from.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <algorithm>
@@ -120,26 +119,6 @@ TEST_F(ViewTest, ALessonKeyClicksWhereverTheFocusIsAndTypesNothing)
     EXPECT_EQ(window()->focusWidget(), memo);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("one\ntwox"));
     EXPECT_EQ(clicks(), 2);
-}
-
-// A screen reader goes through the windows that show, not through every
-// window the lesson has made.
-TEST_F(ViewTest, TheApplicationHoldsTheWindowsThatShow)
-{
-    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
-    ASSERT_NE(app, nullptr);
-    auto held = [app] {
-        std::vector<QObject *> windows;
-        for (int i = 0; i < app->childCount(); ++i)
-            windows.push_back(app->child(i)->object());
-        return windows;
-    };
-    QWidget *title = host.window(lesson.screen(1));
-    EXPECT_EQ(held(), (std::vector<QObject *>{title, window()}));
-    EXPECT_EQ(app->indexOfChild(QAccessible::queryAccessibleInterface(window())), 1);
-    lesson.closeScreen(lesson.screen(2));
-    EXPECT_EQ(held(), std::vector<QObject *>{title});
-    EXPECT_EQ(app->indexOfChild(QAccessible::queryAccessibleInterface(window())), -1);
 }
 
 TEST(LessonKey, IsAltAloneWithAnArrowEnterPOrADigitKey)
