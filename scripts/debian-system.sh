@@ -14,9 +14,10 @@
 # host name, IPC, network) with its own /proc, /dev, /sys, /tmp and /run, so
 # that its X servers, buses and screen readers never meet the machine's. Its
 # network is loopback alone: apt reaches the archives through relays (a
-# socket in the system's folder for each archive's host). The default
-# COMMAND is the README's test command. The mounts live in the namespace and
-# go with it, on every exit.
+# socket in the system's folder for each archive's host, whose name its
+# /etc/hosts gives a loopback address). The default COMMAND is the README's
+# test command. The mounts live in the namespace and go with it, on every
+# exit.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -102,12 +103,16 @@ fi
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar --null -T - -cf -) | tar -C "$dir/dulbet" -xf -
 
-# The system reaches the archives it installs from, and nothing else: apt
-# there takes each archive's host through a proxy on its own loopback, which
-# is a socket in the system's folder, which this machine joins to the host.
+# The system reaches the archives it installs from, and nothing else: in its
+# own network namespace each archive's host name stands in /etc/hosts for a
+# loopback address of the system's, where a relay listens on the archive's
+# port and hands the traffic to a socket in the system's folder, which this
+# machine joins to the archive. apt there uses the archives' own addresses,
+# as the sources name them.
 relay=/var/lib/dulbet-relay
 rm -rf "${dir:?}$relay"
 mkdir -p "$dir$relay"
+rm -f "$dir/etc/apt/apt.conf.d/00dulbet-relay" # what an older run of this script left
 hosts=()
 for uri in "$main" "$security"; do
   [ -n "$uri" ] || continue
@@ -120,18 +125,22 @@ for uri in "$main" "$security"; do
   case " ${hosts[*]} " in *" $h "*) ;; *) hosts+=("$h") ;; esac
 done
 relays=()
-conf=$dir/etc/apt/apt.conf.d/00dulbet-relay
-: >"$conf"
+names=$dir/etc/hosts
+touch "$names"
+sed -i '/# dulbet-relay$/d' "$names"
+grep -qw localhost "$names" || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >>"$names"
 for i in "${!hosts[@]}"; do
   h=${hosts[$i]}
   port=80
   case "$h" in *:*) port=${h##*:}; h=${h%:*} ;; esac
   socat "UNIX-LISTEN:$dir$relay/$i.sock,fork,mode=600" "TCP:$h:$port" &
   relays+=($!)
-  echo "Acquire::http::Proxy::$h \"http://127.0.0.1:$((3142 + i))\";" >>"$conf"
+  # The relay's own loopback address: 127.0.0.1 stays the system's localhost.
+  printf '127.0.0.%d\t%s # dulbet-relay\n' $((i + 2)) "$h" >>"$names"
+  echo "$port" >"$dir$relay/$i.port"
 done
 rm -f "$dir/etc/resolv.conf"
-: >"$dir/etc/resolv.conf" # no names to look up: apt's proxies are addresses
+: >"$dir/etc/resolv.conf" # nothing to ask a name server: the archives' names are in /etc/hosts
 
 # Mounts and devices of the system's own, made inside its mount namespace.
 setup=$(cat <<'SETUP'
@@ -167,7 +176,7 @@ ip link set lo up
 for sock in "$r$relay"/*.sock; do
   [ -e "$sock" ] || continue
   n=$(basename "$sock" .sock)
-  socat "TCP-LISTEN:$((3142 + n)),bind=127.0.0.1,reuseaddr,fork" "UNIX-CONNECT:$sock" &
+  socat "TCP-LISTEN:$(cat "$r$relay/$n.port"),bind=127.0.0.$((n + 2)),reuseaddr,fork" "UNIX-CONNECT:$sock" &
 done
 hostname "dulbet-$release"
 # This shell stays the namespace's first process, below which the command
