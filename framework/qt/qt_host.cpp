@@ -42,6 +42,41 @@ private:
 
 } // namespace
 
+class QtHost::Delivery::HidesAfter {
+public:
+    explicit HidesAfter(QtHost &host) : host_(host) { ++host_.delivering_; }
+    HidesAfter(const HidesAfter &) = delete;
+    HidesAfter &operator=(const HidesAfter &) = delete;
+    ~HidesAfter()
+    {
+        if (--host_.delivering_ > 0)
+            return;
+        for (ScreenWindow *w : std::exchange(host_.toHide_, {}))
+            host_.hideNow(w);
+    }
+
+private:
+    QtHost &host_;
+};
+
+void QtHost::Delivery::click(std::string_view element)
+{
+    const HidesAfter after(host_);
+    lesson_.click(element);
+}
+
+void QtHost::Delivery::press(Key key)
+{
+    const HidesAfter after(host_);
+    lesson_.press(key);
+}
+
+void QtHost::Delivery::closeBox()
+{
+    const HidesAfter after(host_);
+    lesson_.closeBox();
+}
+
 QtHost::QtHost(PictureSource pictures, std::unique_ptr<x11::Display> display)
     : pictures_(std::move(pictures)), frameExtents_(std::move(display))
 {
@@ -102,7 +137,7 @@ void QtHost::make(Slot &slot)
 
 void QtHost::screenBuilt(const Screen &screen, ScreenInput &input)
 {
-    slots_.push_back({&screen, &input, nullptr, {}, {}});
+    slots_.push_back({&screen, std::make_unique<Delivery>(*this, input), nullptr, {}, {}});
     // The title screen's window comes at once; nothing else is needed before
     // it is painted.
     if (slots_.size() > 1)
@@ -133,11 +168,15 @@ void QtHost::makeNextLater()
 
 void QtHost::screenDestroyed(const Screen &screen)
 {
+    if (ScreenWindow *w = made(screen))
+        std::erase(toHide_, w);
     // The title screen's window takes the others with it; those not made yet
     // never will be.
-    if (!slots_.empty() && slots_.front().screen == &screen)
+    if (!slots_.empty() && slots_.front().screen == &screen) {
+        toHide_.clear();
         while (slots_.size() > 1)
             slots_.pop_back();
+    }
     std::erase_if(slots_, [&](const Slot &s) { return s.screen == &screen; });
 }
 
@@ -214,6 +253,7 @@ void QtHost::showWindow(const Screen &screen, std::optional<Point> at, const Ele
         // would lift the screen by the height of its title bar.
         w->setGeometry(QRect(*slot.leftAt, w->size()));
     }
+    std::erase(toHide_, w); // hidden and shown again by the same input: it stays
     w->show();
     accessibleEvents::screenShown(*w);
     activate(w, focus);
@@ -236,6 +276,16 @@ void QtHost::hideWindow(const Screen &screen)
     ScreenWindow *w = window(screen);
     // Where the client area stands, frame and all, as the window manager left it.
     slotOf(screen)->leftAt = w->geometry().topLeft();
+    if (delivering_ > 0) {
+        if (std::find(toHide_.begin(), toHide_.end(), w) == toHide_.end())
+            toHide_.push_back(w);
+        return;
+    }
+    hideNow(w);
+}
+
+void QtHost::hideNow(ScreenWindow *w)
+{
     w->hide();
     accessibleEvents::screenHidden(*w);
 }

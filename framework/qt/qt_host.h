@@ -46,10 +46,31 @@ public:
     void whenWindowsMade(std::function<void()> task) { windowsMade_ = std::move(task); }
 
 private:
+    // The learner's input on its way to the lesson. The screens it hides go
+    // out of sight once it has been delivered, after the screens it shows
+    // have come up: the window manager, seeing the screen in front go first,
+    // would hand the focus to the title screen underneath for a moment, and
+    // a screen reader would go through that before the new screen.
+    class Delivery final : public ScreenInput {
+    public:
+        Delivery(QtHost &host, ScreenInput &lesson) : host_(host), lesson_(lesson) {}
+        void click(std::string_view element) override;
+        void press(Key key) override;
+        void closeBox() override;
+        void moved(Point topLeft) override { lesson_.moved(topLeft); }
+
+    private:
+        // Hides, as the delivery ends, the windows hidden during it. Only
+        // the host is touched then: the input may have taken the screen away.
+        class HidesAfter;
+        QtHost &host_;
+        ScreenInput &lesson_;
+    };
+
     // Everything kept for one screen.
     struct Slot {
         const Screen *screen;
-        ScreenInput *input;
+        std::unique_ptr<Delivery> input;
         // Made at once for the title screen; for the others after the title
         // screen is first painted, one per turn of the event loop, or as soon
         // as one is needed. Every other window is the title screen's Qt child
@@ -63,6 +84,7 @@ private:
     void make(Slot &slot);
     void makeNextLater();
     void activate(ScreenWindow *w, const Element *focus);
+    void hideNow(ScreenWindow *w);
     void learnFrame(Frame kind, QWidget *window);
     QMargins frame(Frame kind, QWidget *window);
     PictureSource pictures_;
@@ -73,6 +95,8 @@ private:
     std::map<Frame, QMargins> frames_; // frames learnt so far, by kind
     std::set<Frame> learning_;         // kinds asked about and not answered yet
     bool unanswered_ = false;          // a question went without an answer
+    int delivering_ = 0;               // input being delivered to the lesson
+    std::vector<ScreenWindow *> toHide_; // hidden by the input being delivered
 };
 
 } // namespace dulbet
