@@ -21,8 +21,8 @@ pressed and let go through XTEST as the harness strokes a key (20 ms between
 its events by the X server's clock). The clock starts right before the press
 and stops at the beginning of the first utterance after it that speaks of
 the new screen (its step or its text; the floor's and GTK's titles and
-texts). The lesson goes on as a key is let go, 40 ms into the stroke; Qt's
-shortcut and GTK's accelerator go on as it goes down, 20 ms in.
+texts). The lesson and the Qt floor go on as a key is let go, 40 ms into
+the stroke; GTK's accelerator goes on as it goes down, 20 ms in.
 
 Before each step the program and Orca have settled (used almost no CPU for a
 moment), the program's window is the active one and Orca is silent, as when
@@ -36,8 +36,8 @@ the window is up): such a step counts as silent once the window is up and
 active, the program and Orca have settled and Orca has said nothing of it
 for SILENT seconds; it has no time. Orca 48 begins to say the new window and
 stops at once when it takes in a key press that came before the window (a
-plain Qt shortcut acts on the press): such a step counts as cut, with no time
-either, since nothing of the screen was heard.
+plain Qt shortcut acts on the press, as the floor's did): such a step counts
+as cut, with no time either, since nothing of the screen was heard.
 
 Prints, per program and way, the median, min and max of those times (first
 shows and shows again apart for the lesson), the steps passed in silence

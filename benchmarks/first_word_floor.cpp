@@ -7,24 +7,28 @@
 // there). The later dialogs are owned by the first, as the lesson's screens
 // are by its title screen, and the first stays open underneath while the
 // others come and go, as the title screen does; it has no "back", the last no
-// "forward". A button hides its own dialog and shows the next or the one
-// before. With "made" after N, every dialog's window is made at the start, as
-// the lesson makes all its screens' windows, and Orca finds them all among
-// the program's windows from the first step on; else Qt makes each as it is
-// first shown.
+// "forward". A button shows the next dialog or the one before and then hides
+// its own, in the lesson's order: the one that comes is up before the one
+// that goes, so that the window manager never hands the focus to the first
+// dialog in between. With "made" after N, every dialog's window is made at
+// the start, as the lesson makes all its screens' windows, and Orca finds them
+// all among the program's windows from the first step on; else Qt makes each
+// as it is first shown.
 //
-// Alt+Right is "forward" and Alt+Left "back", as in the lesson: a shortcut of
-// the dialog that clicks the button at once. QAbstractButton::setShortcut
-// would do the same but first show the button pressed for a tenth of a
-// second (animateClick), which the lesson does not. The buttons take no
-// focus (Qt::NoFocus), as the lesson's do: a click or a key leaves the focus
-// where it is, with the dialog, and Orca says the dialog that comes up and
-// nothing of a button.
+// Alt+Right is "forward" and Alt+Left "back", as in the lesson, and as in the
+// lesson the key acts as it is let go: the dialog clicks the button when the
+// arrow comes up with Alt held. (A QShortcut acts as the key goes down, and
+// Orca 48, taking the press in while it begins to say the dialog that came,
+// cuts that short; QAbstractButton::setShortcut would also first show the
+// button pressed for a tenth of a second.) The buttons take no focus
+// (Qt::NoFocus), as the lesson's do: a click or a key leaves the focus where
+// it is, with the dialog, and Orca says the dialog that comes up and nothing
+// of a button.
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <memory>
 #include <vector>
 
@@ -35,6 +39,24 @@ constexpr QRect backAt(24, 280, 57, 41);
 constexpr QRect forwardAt(104, 280, 57, 41);
 constexpr QPoint textAt(24, 120);
 
+// A dialog whose Alt+Left and Alt+Right click its buttons as they are let go.
+class Dialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    QPushButton *back = nullptr;
+    QPushButton *forward = nullptr;
+
+protected:
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        QPushButton *b = e->key() == Qt::Key_Left ? back : e->key() == Qt::Key_Right ? forward : nullptr;
+        if (b && e->modifiers() == Qt::AltModifier && !e->isAutoRepeat())
+            b->click();
+        else
+            QDialog::keyReleaseEvent(e);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -44,10 +66,10 @@ int main(int argc, char **argv)
     const bool made = argc > 2 && qstrcmp(argv[2], "made") == 0;
     if (count < 2)
         return 2;
-    std::vector<QDialog *> dialogs;
-    std::unique_ptr<QDialog> first;
+    std::vector<Dialog *> dialogs;
+    std::unique_ptr<Dialog> first;
     for (int i = 0; i < count; ++i) {
-        auto *d = new QDialog(first.get());
+        auto *d = new Dialog(first.get());
         if (i == 0)
             first.reset(d);
         d->setWindowTitle(QStringLiteral("Floor %1").arg(i + 1));
@@ -58,26 +80,26 @@ int main(int argc, char **argv)
             d->winId();
         dialogs.push_back(d);
     }
-    auto button = [&dialogs](int i, int to, const QString &caption, const QRect &at, Qt::Key key) {
-        QDialog *d = dialogs[std::size_t(i)];
+    auto button = [&dialogs](int i, int to, const QString &caption, const QRect &at) {
+        Dialog *d = dialogs[std::size_t(i)];
         auto *b = new QPushButton(caption, d);
         b->setGeometry(at);
         b->setFocusPolicy(Qt::NoFocus);
         QObject::connect(b, &QPushButton::clicked, d, [&dialogs, i, to] {
-            if (i > 0)
-                dialogs[std::size_t(i)]->hide();
-            QDialog *next = dialogs[std::size_t(to)];
+            Dialog *next = dialogs[std::size_t(to)];
             next->show();
             next->raise();
             next->activateWindow();
+            if (i > 0)
+                dialogs[std::size_t(i)]->hide();
         });
-        new QShortcut(QKeySequence(Qt::ALT | key), d, b, &QPushButton::click);
+        return b;
     };
     for (int i = 0; i < count; ++i) {
         if (i > 0)
-            button(i, i - 1, QStringLiteral("back"), backAt, Qt::Key_Left);
+            dialogs[std::size_t(i)]->back = button(i, i - 1, QStringLiteral("back"), backAt);
         if (i + 1 < count)
-            button(i, i + 1, QStringLiteral("forward"), forwardAt, Qt::Key_Right);
+            dialogs[std::size_t(i)]->forward = button(i, i + 1, QStringLiteral("forward"), forwardAt);
     }
     first->show();
     return app.exec();
