@@ -17,18 +17,25 @@ using namespace dulbet;
 
 namespace {
 
-// A panel that counts its clicks, a picture and a text box; screen 1 is the
-// owner, screen 2 the sizeable one.
+// A panel that counts its clicks (and goes on to screen `next`, if any), a
+// picture and a text box; screen 1 is the owner, screen 2 the sizeable one.
 class CountingScreen final : public Screen {
 public:
-    CountingScreen(Lesson &lesson, int number, Frame frame) : Screen(lesson, layout(number, frame))
+    CountingScreen(Lesson &lesson, int number, Frame frame, int next = 0)
+        : Screen(lesson, layout(number, frame)), next_(next)
     {
         onClick("pn", &CountingScreen::count);
     }
-    void count() { ++clicks; }
+    void count()
+    {
+        ++clicks;
+        if (next_)
+            navigate(next_);
+    }
     int clicks = 0;
 
 private:
+    int next_;
     static ScreenLayout layout(int number, Frame frame)
     {
         return {number, {194, 372}, frame, tahoma11, {
@@ -57,10 +64,10 @@ protected:
 
     void SetUp() override
     {
-        auto screen = [](int number, Frame frame) -> Lesson::Builder {
-            return [=](Lesson &l) { return std::make_unique<CountingScreen>(l, number, frame); };
+        auto screen = [](int number, Frame frame, int next = 0) -> Lesson::Builder {
+            return [=](Lesson &l) { return std::make_unique<CountingScreen>(l, number, frame, next); };
         };
-        lesson.build({screen(1, Frame::FixedDialog), screen(2, Frame::Sizeable)});
+        lesson.build({screen(1, Frame::FixedDialog), screen(2, Frame::Sizeable), screen(3, Frame::FixedDialog, 2)});
         lesson.start();
         lesson.showScreen(lesson.screen(2));
     }
@@ -119,6 +126,33 @@ TEST_F(ViewTest, ALessonKeyClicksWhereverTheFocusIsAndTypesNothing)
     EXPECT_EQ(window()->focusWidget(), memo);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("one\ntwox"));
     EXPECT_EQ(clicks(), 2);
+}
+
+// The screen a click brings is up before the one it leaves goes: the window
+// manager, seeing the screen in front go first, would hand the focus to the
+// title screen for a moment.
+TEST_F(ViewTest, TheScreenThatComesIsUpBeforeTheOneThatGoes)
+{
+    lesson.closeScreen(lesson.screen(2));
+    lesson.showScreen(lesson.screen(3));
+    ScreenWindow *leaving = host.window(lesson.screen(3));
+    struct Order : QObject {
+        std::vector<std::string> seen;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+                seen.push_back(o->objectName().toStdString() + (e->type() == QEvent::Show ? " shown" : " hidden"));
+            return false;
+        }
+    } order;
+    window()->installEventFilter(&order);
+    leaving->installEventFilter(&order);
+    QTest::mouseClick(leaving->findChild<QWidget *>(QStringLiteral("pn")), Qt::LeftButton, {}, {5, 5});
+    const std::vector<std::string> expected{window()->objectName().toStdString() + " shown",
+                                            leaving->objectName().toStdString() + " hidden"};
+    EXPECT_EQ(order.seen, expected);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_FALSE(leaving->isVisible());
 }
 
 TEST(LessonKey, IsAltAloneWithAnArrowEnterPOrADigitKey)
