@@ -1,6 +1,9 @@
 #include "framework/qt/accessible.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QTextCursor>
@@ -466,8 +469,40 @@ public:
     }
 };
 
+// The windows that show, in Qt's order of its top-level windows.
+QList<QObject *> shownWindows()
+{
+    QList<QObject *> shown;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->type() != Qt::Popup && w->type() != Qt::Desktop)
+            if (QAccessibleInterface *root = w->accessibleRoot(); root && root->object())
+                shown.append(root->object());
+    return shown;
+}
+
+// The application holds the windows that show. Qt's holds every top-level
+// window it has made, hidden or not, and the lesson makes all of its
+// screens' windows at the start: Orca 43 (Debian 12) looks at each of them,
+// a few questions a window, for every press and release of a key or a
+// button, before it comes to the window it is to say.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(shownWindows().size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(shownWindows().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QObject *> shown = shownWindows();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index)) : nullptr;
+    }
+};
+
 QAccessibleInterface *lessonInterface(const QString &, QObject *object)
 {
+    if (object && object == QCoreApplication::instance())
+        return new ApplicationAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;
     if (auto *w = dynamic_cast<ScreenWindow *>(object))

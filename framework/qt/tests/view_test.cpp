@@ -3,6 +3,7 @@
 // come from.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <algorithm>
@@ -153,6 +154,26 @@ TEST_F(ViewTest, TheScreenThatComesIsUpBeforeTheOneThatGoes)
     EXPECT_EQ(order.seen, expected);
     EXPECT_TRUE(window()->isVisible());
     EXPECT_FALSE(leaving->isVisible());
+}
+
+// A screen reader goes through the windows that show, not through every
+// window the lesson has made.
+TEST_F(ViewTest, TheApplicationHoldsTheWindowsThatShow)
+{
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    auto held = [app] {
+        std::vector<QObject *> windows;
+        for (int i = 0; i < app->childCount(); ++i)
+            windows.push_back(app->child(i)->object());
+        return windows;
+    };
+    QWidget *title = host.window(lesson.screen(1));
+    EXPECT_EQ(held(), (std::vector<QObject *>{title, window()}));
+    EXPECT_EQ(app->indexOfChild(QAccessible::queryAccessibleInterface(window())), 1);
+    lesson.closeScreen(lesson.screen(2));
+    EXPECT_EQ(held(), std::vector<QObject *>{title});
+    EXPECT_EQ(app->indexOfChild(QAccessible::queryAccessibleInterface(window())), -1);
 }
 
 TEST(LessonKey, IsAltAloneWithAnArrowEnterPOrADigitKey)
