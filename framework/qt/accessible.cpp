@@ -2,12 +2,14 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QGuiApplication>
-#include <QWindow>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVersionNumber>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -484,7 +486,8 @@ QList<QObject *> shownWindows()
 // window it has made, hidden or not, and the lesson makes all of its
 // screens' windows at the start: Orca 43 (Debian 12) looks at each of them,
 // a few questions a window, for every press and release of a key or a
-// button, before it comes to the window it is to say.
+// button, before it comes to the window it is to say: with all seventeen its
+// first word after a click came 140 ms later.
 class ApplicationAccessible : public QAccessibleApplication {
 public:
     int childCount() const override { return int(shownWindows().size()); }
@@ -499,9 +502,25 @@ public:
     }
 };
 
+} // namespace
+
+// Only Debian 12's Orca 43 needs it, and that release has Qt 6.4.2. Orca 48
+// (Debian 13, Qt 6.8.2) is at its floor without it; with the shown windows
+// alone, in one walk of the lesson in two in GNOME 48's Wayland session, it
+// said a screen as "Esperanto dialog" and its text box, without what the
+// screen says: what it says when it has taken the text box's focus before
+// the screen's activation, which it then takes for the window it is in.
+bool orca43LooksAtEveryWindow()
+{
+    static const bool debian12 = QLibraryInfo::version() < QVersionNumber(6, 8);
+    return debian12;
+}
+
+namespace {
+
 QAccessibleInterface *lessonInterface(const QString &, QObject *object)
 {
-    if (object && object == QCoreApplication::instance())
+    if (object && object == QCoreApplication::instance() && orca43LooksAtEveryWindow())
         return new ApplicationAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;

@@ -10,5 +10,8 @@ namespace dulbet {
 // Makes the lesson's windows and elements known to Qt's accessibility; once
 // per program, before the first window is built.
 void installAccessibility();
+// Whether the application's accessible object holds only the windows that
+// show (Orca 43, Debian 12), not every window made (Qt's own).
+bool orca43LooksAtEveryWindow();
 
 } // namespace dulbet

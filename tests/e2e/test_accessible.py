@@ -243,10 +243,8 @@ class AccessibleWalkTest(unittest.TestCase):
         box = rd.element(title, Atspi.Role.TEXT)
         self.assertEqual(Atspi.Text.get_text(box, 0, -1), learner.SCREENS["zbfm01"].one("Words").text)
         self.assertEqual(language_of(box), "eo")
-        # Only the title screen shows, and it is the application's one window: a
-        # screen reader goes through the windows that show.
-        self.assertEqual([step_of(s) for s in rd.screens()], [w["title"]])
-        self.assertTrue(showing(title))
+        # Only the title screen shows; the others are there, hidden.
+        self.assertEqual([step_of(s) for s in rd.screens() if showing(s)], [w["title"]])
         rd.wait(lambda: rd.heard("focus:", w["title"], Atspi.Role.TEXT), "the caret in the title's text box")
 
         forward = rd.press(title, w["forward"])
@@ -265,8 +263,8 @@ class AccessibleWalkTest(unittest.TestCase):
                 # The title screen stays open underneath, its way in gone.
                 rd.wait(lambda: not showing(forward), "the title's forward button to hide")
             else:
-                # The screen left is hidden, and gone from the application's windows.
-                rd.wait(lambda: not any(step_of(s) == previous for s in rd.screens()), "'%s' to go" % previous)
+                old = next(s for s in rd.screens() if step_of(s) == previous)
+                rd.wait(lambda: not showing(old), "'%s' to hide" % previous)
             if kind == "vocabulary":
                 self.assertEqual(rd.element(window, Atspi.Role.IMAGE).get_name(), w["pictures"][n - 1])
                 if n == 1 and bus.env.get("PULSE_SERVER"):

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "framework/core/lesson.h"
+#include "framework/qt/accessible.h"
 #include "framework/qt/keys.h"
 #include "framework/qt/qt_host.h"
 #include "framework/tests/fakes.h"
@@ -160,6 +161,8 @@ TEST_F(ViewTest, TheScreenThatComesIsUpBeforeTheOneThatGoes)
 // window the lesson has made.
 TEST_F(ViewTest, TheApplicationHoldsTheWindowsThatShow)
 {
+    if (!orca43LooksAtEveryWindow())
+        GTEST_SKIP() << "the application is Qt's own from Qt 6.8 on (Debian 13)";
     QAccessibleInterface *app = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     auto held = [app] {
