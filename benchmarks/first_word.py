@@ -144,33 +144,26 @@ class Plain:
 
 class EventWatch:
     """Counts the AT-SPI events (signals of org.a11y.atspi.Event.*) on the
-    accessibility bus by the process that sent them: a monitor connection,
-    which only listens, and a plain one that asks the bus whose a sender is."""
+    accessibility bus by the process that sent them: a monitor of the bus,
+    which only listens, and a plain connection that asks the bus whose a
+    sender is."""
 
     RULE = "type='signal'"
 
     def __init__(self, address):
-        from gi.repository import Gio, GLib
+        from gi.repository import Gio
         self._lock = threading.Lock()
         self._by_sender = {}
         self._pids = {}
         flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
         self._ask = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
-        self._bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
-        self._filter = self._bus.add_filter(self._seen)
-        self._bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
-                            "BecomeMonitor", GLib.Variant("(asu)", ([self.RULE], 0)), None,
-                            Gio.DBusCallFlags.NONE, int(DEADLINE * 1000), None)
+        self._monitor = a11y.BusMonitor(address, self.RULE, Gio.DBusMessageType.SIGNAL, self._seen)
 
-    def _seen(self, connection, message, incoming):
-        from gi.repository import Gio
-        if incoming and message.get_message_type() == Gio.DBusMessageType.SIGNAL:
-            if (message.get_interface() or "").startswith("org.a11y.atspi.Event."):
-                sender = message.get_sender()
-                with self._lock:
-                    self._by_sender[sender] = self._by_sender.get(sender, 0) + 1
-            return None
-        return message
+    def _seen(self, message):
+        if (message.get_interface() or "").startswith("org.a11y.atspi.Event."):
+            sender = message.get_sender()
+            with self._lock:
+                self._by_sender[sender] = self._by_sender.get(sender, 0) + 1
 
     def _pid(self, sender):
         from gi.repository import Gio, GLib
@@ -191,8 +184,7 @@ class EventWatch:
         return sum(n for sender, n in counts.items() if self._pid(sender) == pid)
 
     def close(self):
-        self._bus.remove_filter(self._filter)
-        self._bus.close_sync(None)
+        self._monitor.close()
         self._ask.close_sync(None)
 
 

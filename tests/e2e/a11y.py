@@ -135,3 +135,32 @@ def atspi(bus):
                     os.environ[var] = value
         _atspi = Atspi
     return _atspi
+
+
+class BusMonitor:
+    """A monitor of the bus at `address` for the messages that `rule` (a
+    D-Bus match rule) matches: each incoming one of `message_type` (a
+    Gio.DBusMessageType) goes to `seen` and no further. A monitor connection
+    only listens: it may send nothing, so a call it sees is dropped
+    unanswered."""
+
+    def __init__(self, address, rule, message_type, seen):
+        from gi.repository import Gio, GLib
+        self._type, self._seen = message_type, seen
+        self._bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._filter = self._bus.add_filter(self._take)
+        self._bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                            "BecomeMonitor", GLib.Variant("(asu)", ([rule], 0)), None,
+                            Gio.DBusCallFlags.NONE, int(START_DEADLINE * 1000), None)
+
+    def _take(self, connection, message, incoming):
+        if incoming and message.get_message_type() == self._type:
+            self._seen(message)
+            return None
+        return message
+
+    def close(self):
+        self._bus.remove_filter(self._filter)
+        self._bus.close_sync(None)

@@ -33,6 +33,7 @@ import time
 
 from Xlib import X
 
+import a11y
 import session
 import x11
 
@@ -126,39 +127,27 @@ class ButtonWatch:
 class ActionWatch:
     """Counts the accessible actions performed in the program, as the
     accessibility bus carries them (Action.DoAction calls): Orca's left click
-    where it presses an item through its action. A monitor connection of the
-    bus's; it may send nothing, so every call it sees is dropped unanswered."""
+    where it presses an item through its action."""
 
     RULE = "type='method_call',interface='org.a11y.atspi.Action',member='DoAction'"
 
     def __init__(self, address):
-        from gi.repository import Gio, GLib
+        from gi.repository import Gio
         self._lock = threading.Lock()
         self.calls = 0
-        self._bus = Gio.DBusConnection.new_for_address_sync(
-            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        self._filter = self._bus.add_filter(self._seen)
-        self._bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
-                            "BecomeMonitor", GLib.Variant("(asu)", ([self.RULE], 0)), None,
-                            Gio.DBusCallFlags.NONE, int(START_DEADLINE * 1000), None)
+        self._monitor = a11y.BusMonitor(address, self.RULE, Gio.DBusMessageType.METHOD_CALL, self._seen)
 
-    def _seen(self, connection, message, incoming):
-        from gi.repository import Gio
-        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
-            if message.get_member() == "DoAction":
-                with self._lock:
-                    self.calls += 1
-            return None
-        return message
+    def _seen(self, message):
+        if message.get_member() == "DoAction":
+            with self._lock:
+                self.calls += 1
 
     def count(self):
         with self._lock:
             return self.calls
 
     def close(self):
-        self._bus.remove_filter(self._filter)
-        self._bus.close_sync(None)
+        self._monitor.close()
 
 
 def orca_version():
@@ -492,7 +481,6 @@ def main():
     """Starts the program and Orca on a desktop of their own and prints what Orca
     says, for a person to listen in: python3 screen_reader.py PROGRAM."""
     import time
-    import a11y
     with session.Session() as desk, a11y.AccessibilityBus(desk.env) as bus, ScreenReader(bus.env) as orca:
         prog = x11.Program(sys.argv[1:], bus.env)
         try:
