@@ -263,8 +263,10 @@ class AccessibleWalkTest(unittest.TestCase):
                 # The title screen stays open underneath, its way in gone.
                 rd.wait(lambda: not showing(forward), "the title's forward button to hide")
             else:
-                old = next(s for s in rd.screens() if step_of(s) == previous)
-                rd.wait(lambda: not showing(old), "'%s' to hide" % previous)
+                # The screen left is hidden: there and not showing, or, where the
+                # application holds only the windows that show (Orca 43's), gone.
+                rd.wait(lambda: not any(showing(s) for s in rd.screens() if step_of(s) == previous),
+                        "'%s' to hide" % previous)
             if kind == "vocabulary":
                 self.assertEqual(rd.element(window, Atspi.Role.IMAGE).get_name(), w["pictures"][n - 1])
                 if n == 1 and bus.env.get("PULSE_SERVER"):
