@@ -133,11 +133,12 @@ for i in "${!hosts[@]}"; do
   h=${hosts[$i]}
   port=80
   case "$h" in *:*) port=${h##*:}; h=${h%:*} ;; esac
-  socat "UNIX-LISTEN:$dir$relay/$i.sock,fork,mode=600" "TCP:$h:$port" &
+  # The relay's own loopback address (127.0.0.1 stays the system's
+  # localhost) and the archive's port name its socket.
+  at=127.0.0.$((i + 2))_$port
+  socat "UNIX-LISTEN:$dir$relay/$at.sock,fork,mode=600" "TCP:$h:$port" &
   relays+=($!)
-  # The relay's own loopback address: 127.0.0.1 stays the system's localhost.
-  printf '127.0.0.%d\t%s # dulbet-relay\n' $((i + 2)) "$h" >>"$names"
-  echo "$port" >"$dir$relay/$i.port"
+  printf '%s\t%s # dulbet-relay\n' "${at%_*}" "$h" >>"$names"
 done
 rm -f "$dir/etc/resolv.conf"
 : >"$dir/etc/resolv.conf" # nothing to ask a name server: the archives' names are in /etc/hosts
@@ -175,8 +176,8 @@ mkdir -p "$r/run/systemd/seats" "$r/run/systemd/sessions" "$r/run/systemd/users"
 ip link set lo up
 for sock in "$r$relay"/*.sock; do
   [ -e "$sock" ] || continue
-  n=$(basename "$sock" .sock)
-  socat "TCP-LISTEN:$(cat "$r$relay/$n.port"),bind=127.0.0.$((n + 2)),reuseaddr,fork" "UNIX-CONNECT:$sock" &
+  at=$(basename "$sock" .sock)
+  socat "TCP-LISTEN:${at##*_},bind=${at%_*},reuseaddr,fork" "UNIX-CONNECT:$sock" &
 done
 hostname "dulbet-$release"
 # This shell stays the namespace's first process, below which the command
